@@ -1,0 +1,56 @@
+// Preference writes go to disk on the game thread; reads sit on the per-frame path.
+#include "platform/preferences/preferences.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A store on a real file in its own temporary folder, with a few dozen typical keys.
+class StoreOnDisk {
+ public:
+  StoreOnDisk() {
+    std::string pattern = (fs::temp_directory_path() / "flipstick-prefs-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+    prefs_ = flipstick::Preferences::Open(dir_);
+    for (int i = 0; i < 40; ++i) prefs_->SetInt("setting." + std::to_string(i), i);
+    prefs_->SetInt("audio.volume", 80);
+  }
+  ~StoreOnDisk() {
+    prefs_.reset();
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  flipstick::Preferences& prefs() { return *prefs_; }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<flipstick::Preferences> prefs_;
+};
+
+void BM_SetInt(benchmark::State& state) {
+  StoreOnDisk store;
+  if (!store.prefs().persistent()) state.SkipWithError("store is not on disk");
+  int32_t value = 0;
+  for (auto _ : state) store.prefs().SetInt("audio.volume", ++value);  // a new value each time reaches the disk
+}
+BENCHMARK(BM_SetInt);
+
+void BM_GetIntExisting(benchmark::State& state) {
+  StoreOnDisk store;
+  for (auto _ : state) benchmark::DoNotOptimize(store.prefs().GetInt("audio.volume"));
+}
+BENCHMARK(BM_GetIntExisting);
+
+void BM_GetIntMissing(benchmark::State& state) {
+  StoreOnDisk store;
+  for (auto _ : state) benchmark::DoNotOptimize(store.prefs().GetInt("audio.never_set"));
+}
+BENCHMARK(BM_GetIntMissing);
+
+}  // namespace

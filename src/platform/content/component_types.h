@@ -1,0 +1,131 @@
+#pragma once
+// The registry of component types content can name. Each type lists its fields and its
+// callable operations once, in a static Describe(TypeBuilder<T>&):
+//
+//   static void Describe(TypeBuilder<BackgroundLogo>& t) {
+//     t.Field("background", &BackgroundLogo::background).Field("logo", &BackgroundLogo::logo);
+//   }
+//
+// Content loading, --check-content, button bindings and automation reads all use this table.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/content/field_codec.h"
+#include "platform/scene/component.h"
+
+namespace flipstick {
+
+struct FieldInfo {
+  std::string name;
+  std::function<std::optional<std::string>(Component&, const Json&, RefResolver&)> decode;
+  std::function<Json(const Component&)> encode;
+};
+
+// An operation content can bind to (button clicks): no argument, or one int, float or string.
+struct CallInfo {
+  enum class Arg { None, Int, Float, String };
+  std::string name;
+  Arg arg = Arg::None;
+  std::function<void(Component&, const Json&)> invoke;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index type{typeid(void)};
+  std::function<std::unique_ptr<Component>()> make;
+  std::vector<FieldInfo> fields;
+  std::vector<CallInfo> calls;
+
+  const FieldInfo* Field(std::string_view field) const {
+    for (const auto& f : fields)
+      if (f.name == field) return &f;
+    return nullptr;
+  }
+  const CallInfo* Call(std::string_view call) const {
+    for (const auto& c : calls)
+      if (c.name == call) return &c;
+    return nullptr;
+  }
+};
+
+template <class T> class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class V> TypeBuilder& Field(std::string name, V T::*member) {
+    info_.fields.push_back(FieldInfo{
+        std::move(name),
+        [member](Component& c, const Json& j, RefResolver& r) {
+          return FieldCodec<V>::Decode(j, static_cast<T&>(c).*member, r);
+        },
+        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); }});
+    return *this;
+  }
+
+  TypeBuilder& Call(std::string name, void (T::*fn)()) {
+    info_.calls.push_back({std::move(name), CallInfo::Arg::None, [fn](Component& c, const Json&) { (static_cast<T&>(c).*fn)(); }});
+    return *this;
+  }
+  TypeBuilder& Call(std::string name, void (T::*fn)(int)) {
+    info_.calls.push_back({std::move(name), CallInfo::Arg::Int,
+                           [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<int>()); }});
+    return *this;
+  }
+  TypeBuilder& Call(std::string name, void (T::*fn)(float)) {
+    info_.calls.push_back({std::move(name), CallInfo::Arg::Float,
+                           [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<float>()); }});
+    return *this;
+  }
+  TypeBuilder& Call(std::string name, void (T::*fn)(const std::string&)) {
+    info_.calls.push_back({std::move(name), CallInfo::Arg::String,
+                           [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<std::string>()); }});
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+class ComponentTypes {
+ public:
+  // Registers T under `name`; T needs a default constructor and a static Describe.
+  template <class T> void Register(std::string name) {
+    auto info = std::make_unique<TypeInfo>();
+    info->name = std::move(name);
+    info->type = std::type_index(typeid(T));
+    info->make = [] { return std::make_unique<T>(); };
+    TypeBuilder<T> builder(*info);
+    T::Describe(builder);
+    byType_[info->type] = info.get();
+    byName_[info->name] = std::move(info);
+  }
+
+  const TypeInfo* Find(std::string_view name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.get();
+  }
+  const TypeInfo* Of(const Component& c) const {
+    auto it = byType_.find(std::type_index(typeid(c)));
+    return it == byType_.end() ? nullptr : it->second;
+  }
+  std::string NameOf(std::type_index type) const {
+    auto it = byType_.find(type);
+    return it == byType_.end() ? std::string(type.name()) : it->second->name;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, info] : byName_) names.push_back(name);
+    return names;
+  }
+
+ private:
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+  std::map<std::type_index, TypeInfo*> byType_;
+};
+
+}  // namespace flipstick

@@ -1,0 +1,314 @@
+#include "platform/content/content_library.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/content/component_types.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+
+namespace flipstick {
+
+namespace {
+constexpr int kMaximumTemplateDepth = 16;
+
+std::string Pointer(const std::string& base, std::string_view key) {
+  // JSON pointer escaping: "~" becomes "~0" and "/" becomes "~1".
+  std::string escaped;
+  for (char c : key) {
+    if (c == '~') escaped += "~0";
+    else if (c == '/') escaped += "~1";
+    else escaped += c;
+  }
+  return base + "/" + escaped;
+}
+std::string Pointer(const std::string& base, size_t index) { return base + "/" + std::to_string(index); }
+
+std::vector<std::string> JsonNamesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// Builds object trees from JSON in two passes: objects and components first, then fields,
+// so that references may point anywhere in the tree, forward or back.
+class ContentBuilder final : public RefResolver {
+ public:
+  ContentBuilder(ContentLibrary& library, Scene& scene, std::vector<ContentError>& errors)
+      : library_(library), scene_(scene), errors_(errors), held_(scene.engine().HoldCreation(true)) {}
+  ~ContentBuilder() override { scene_.engine().HoldCreation(held_); }
+
+  Object* BuildObject(const Json& j, const std::string& file, const std::string& pointer, Transform* parent,
+                      Object* scopeRoot, int depth);
+  void ApplyFields();
+  bool failed() const { return failed_; }
+
+  Object* ResolveObject(std::string_view path) override {
+    if (!currentScope_) return scene_.Find(path);
+    if (path.empty() || path == ".") return currentScope_;
+    Transform* t = currentScope_->transform().Find(path);
+    return t ? &t->object() : nullptr;
+  }
+  std::string TypeName(std::type_index type) const override { return library_.types_.NameOf(type); }
+  const TypeInfo* FindType(std::string_view name) const override { return library_.types_.Find(name); }
+
+ private:
+  void Fail(const std::string& file, const std::string& pointer, std::string message) {
+    errors_.push_back({file, pointer, std::move(message)});
+    failed_ = true;
+  }
+  bool ReadPose(const Json& j, const std::string& file, const std::string& pointer, Object& object);
+
+  struct Pending {
+    Component* component;
+    const TypeInfo* type;
+    const Json* json;
+    std::string file;
+    std::string pointer;
+    Object* scopeRoot;
+  };
+
+  ContentLibrary& library_;
+  Scene& scene_;
+  std::vector<ContentError>& errors_;
+  std::vector<Pending> pending_;
+  Object* currentScope_ = nullptr;
+  bool failed_ = false;
+  bool held_;
+};
+
+bool ContentBuilder::ReadPose(const Json& j, const std::string& file, const std::string& pointer, Object& object) {
+  bool ok = true;
+  auto vec3 = [&](const char* key, auto apply) {
+    if (!j.contains(key)) return;
+    Vec3 v{0.0f};
+    if (auto err = detail::DecodeFloats<3>(j[key], v)) {
+      Fail(file, Pointer(pointer, key), *err);
+      ok = false;
+      return;
+    }
+    apply(v);
+  };
+  vec3("position", [&](Vec3 v) { object.transform().set_localPosition(v); });
+  vec3("rotation", [&](Vec3 v) { object.transform().set_localEulerAngles(v); });
+  vec3("scale", [&](Vec3 v) { object.transform().set_localScale(v); });
+  if (j.contains("tag")) {
+    if (j["tag"].is_string()) object.set_tag(j["tag"].get<std::string>());
+    else Fail(file, Pointer(pointer, "tag"), "expected a string"), ok = false;
+  }
+  if (j.contains("active")) {
+    if (j["active"].is_boolean()) object.SetActive(j["active"].get<bool>());
+    else Fail(file, Pointer(pointer, "active"), "expected true or false"), ok = false;
+  }
+  return ok;
+}
+
+Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, const std::string& pointer,
+                                    Transform* parent, Object* scopeRoot, int depth) {
+  if (!j.is_object()) {
+    Fail(file, pointer, "expected an object");
+    return nullptr;
+  }
+  if (j.contains("template")) {
+    static const char* kInstanceKeys[] = {"template", "name", "tag", "active", "position", "rotation", "scale"};
+    for (const auto& [key, value] : j.items())
+      if (std::find(std::begin(kInstanceKeys), std::end(kInstanceKeys), key) == std::end(kInstanceKeys))
+        Fail(file, Pointer(pointer, key), "unknown key of a template instance");
+    if (!j["template"].is_string()) {
+      Fail(file, Pointer(pointer, "template"), "expected a template name");
+      return nullptr;
+    }
+    const std::string name = j["template"].get<std::string>();
+    if (depth >= kMaximumTemplateDepth) {
+      Fail(file, Pointer(pointer, "template"), "templates nested too deeply (a template that contains itself?)");
+      return nullptr;
+    }
+    const std::string templateFile = "templates/" + name + ".json";
+    const Json* body = library_.Load(templateFile, errors_);
+    if (!body) {
+      Fail(file, Pointer(pointer, "template"), "expected the name of a template in content/templates");
+      return nullptr;
+    }
+    Object* root = BuildObject(*body, templateFile, "", parent, nullptr, depth + 1);
+    if (!root) return nullptr;
+    if (j.contains("name")) {
+      if (j["name"].is_string()) root->set_name(j["name"].get<std::string>());
+      else Fail(file, Pointer(pointer, "name"), "expected a string");
+    }
+    ReadPose(j, file, pointer, *root);
+    return root;
+  }
+
+  static const char* kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children"};
+  for (const auto& [key, value] : j.items())
+    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys))
+      Fail(file, Pointer(pointer, key), "unknown key of an object");
+  if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+    Fail(file, Pointer(pointer, "name"), "expected a non-empty name");
+    return nullptr;
+  }
+  Object& object = scene_.CreateObject(j["name"].get<std::string>(), parent);
+  // A template's own references are scoped to its root.
+  Object* scope = scopeRoot ? scopeRoot : (depth > 0 ? &object : nullptr);
+  ReadPose(j, file, pointer, object);
+
+  if (j.contains("components")) {
+    const Json& list = j["components"];
+    const std::string listPointer = Pointer(pointer, "components");
+    if (!list.is_array()) {
+      Fail(file, listPointer, "expected an array of components");
+    } else {
+      for (size_t i = 0; i < list.size(); ++i) {
+        const Json& cj = list[i];
+        const std::string cp = Pointer(listPointer, i);
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+          Fail(file, cp, "expected a component: {\"type\": \"TypeName\", ...}");
+          continue;
+        }
+        const std::string typeName = cj["type"].get<std::string>();
+        const TypeInfo* type = library_.types_.Find(typeName);
+        if (!type) {
+          Fail(file, Pointer(cp, "type"), "unknown component type \"" + typeName + "\"");
+          continue;
+        }
+        Component* c = object.AttachComponent(type->make());
+        pending_.push_back({c, type, &cj, file, cp, scope});
+      }
+    }
+  }
+  if (j.contains("children")) {
+    const Json& list = j["children"];
+    const std::string listPointer = Pointer(pointer, "children");
+    if (!list.is_array()) {
+      Fail(file, listPointer, "expected an array of objects");
+    } else {
+      for (size_t i = 0; i < list.size(); ++i)
+        BuildObject(list[i], file, Pointer(listPointer, i), &object.transform(), scope, depth);
+    }
+  }
+  return &object;
+}
+
+void ContentBuilder::ApplyFields() {
+  for (const Pending& p : pending_) {
+    currentScope_ = p.scopeRoot;
+    for (const auto& [key, value] : p.json->items()) {
+      if (key == "type") continue;
+      if (key == "enabled") {
+        if (value.is_boolean()) p.component->set_enabled(value.get<bool>());
+        else Fail(p.file, Pointer(p.pointer, key), "expected true or false");
+        continue;
+      }
+      const FieldInfo* field = p.type->Field(key);
+      if (!field) {
+        Fail(p.file, Pointer(p.pointer, key), "unknown field \"" + key + "\" of " + p.type->name);
+        continue;
+      }
+      if (auto err = field->decode(*p.component, value, *this)) Fail(p.file, Pointer(p.pointer, key), *err);
+    }
+  }
+  currentScope_ = nullptr;
+}
+
+// ---- the library ---------------------------------------------------------------------------
+
+ContentLibrary::ContentLibrary(std::filesystem::path dir, const ComponentTypes& types)
+    : dir_(std::move(dir)), types_(types) {
+  LoadBuildList();
+}
+
+void ContentLibrary::LoadBuildList() {
+  buildScenes_.clear();
+  buildListErrors_.clear();
+  const Json* list = Load("build.json", buildListErrors_);
+  if (!list) return;
+  if (!list->is_object() || !list->contains("scenes") || !(*list)["scenes"].is_array()) {
+    buildListErrors_.push_back({"build.json", "/scenes", "expected an array of scene names"});
+    return;
+  }
+  const Json& scenes = (*list)["scenes"];
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    if (!scenes[i].is_string()) {
+      buildListErrors_.push_back({"build.json", Pointer("/scenes", i), "expected a scene name"});
+      continue;
+    }
+    const std::string name = scenes[i].get<std::string>();
+    if (!std::filesystem::exists(dir_ / "scenes" / (name + ".json")))
+      buildListErrors_.push_back({"build.json", Pointer("/scenes", i), "expected a scene in content/scenes; \"" + name + "\" is not there"});
+    buildScenes_.push_back(name);
+  }
+}
+
+int ContentLibrary::BuildIndex(std::string_view scene) const {
+  auto it = std::find(buildScenes_.begin(), buildScenes_.end(), scene);
+  return it == buildScenes_.end() ? -1 : static_cast<int>(it - buildScenes_.begin());
+}
+
+const Json* ContentLibrary::Load(const std::string& relativePath, std::vector<ContentError>& errors) {
+  if (auto it = cache_.find(relativePath); it != cache_.end()) return &it->second;
+  std::ifstream in(dir_ / relativePath);
+  if (!in) {
+    errors.push_back({relativePath, "", "expected a readable file; it is missing"});
+    return nullptr;
+  }
+  Json parsed = Json::parse(in, nullptr, false, true);  // no exceptions; comments allowed
+  if (parsed.is_discarded()) {
+    errors.push_back({relativePath, "", "expected valid JSON"});
+    return nullptr;
+  }
+  return &cache_.emplace(relativePath, std::move(parsed)).first->second;
+}
+
+bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors) {
+  const std::string file = "scenes/" + std::string(name) + ".json";
+  const Json* scene = Load(file, errors);
+  if (!scene) return false;
+  if (!scene->is_object()) {
+    errors.push_back({file, "", "expected a scene: {\"objects\": [...]}"});
+    return false;
+  }
+  const size_t before = errors.size();
+  for (const auto& [key, value] : scene->items())
+    if (key != "objects" && key != "environment") errors.push_back({file, Pointer("", key), "unknown key of a scene"});
+  if (scene->contains("environment")) {
+    if ((*scene)["environment"].is_object()) into.set_environment((*scene)["environment"]);
+    else errors.push_back({file, "/environment", "expected an object"});
+  }
+  if (!scene->contains("objects") || !(*scene)["objects"].is_array()) {
+    errors.push_back({file, "/objects", "expected an array of objects"});
+    return false;
+  }
+  ContentBuilder builder(*this, into, errors);
+  const Json& objects = (*scene)["objects"];
+  for (size_t i = 0; i < objects.size(); ++i) builder.BuildObject(objects[i], file, Pointer("/objects", i), nullptr, nullptr, 0);
+  builder.ApplyFields();
+  return errors.size() == before;
+}
+
+Object* ContentLibrary::Instantiate(std::string_view templateName, Scene& into, Transform* parent,
+                                    std::vector<ContentError>& errors) {
+  const std::string file = "templates/" + std::string(templateName) + ".json";
+  const Json* body = Load(file, errors);
+  if (!body) return nullptr;
+  const size_t before = errors.size();
+  Object* root = nullptr;
+  {
+    ContentBuilder builder(*this, into, errors);
+    root = builder.BuildObject(*body, file, "", parent, nullptr, 1);
+    builder.ApplyFields();
+  }
+  if (errors.size() != before) {
+    if (root) into.engine().Destroy(root);
+    return nullptr;
+  }
+  return root;
+}
+
+std::vector<std::string> ContentLibrary::SceneNames() const { return JsonNamesIn(dir_ / "scenes"); }
+std::vector<std::string> ContentLibrary::TemplateNames() const { return JsonNamesIn(dir_ / "templates"); }
+
+}  // namespace flipstick

@@ -1,0 +1,59 @@
+#pragma once
+// Scenes and object templates as JSON content, loaded by name (see docs/content.md).
+//   content/build.json           {"scenes": ["Splash", "Menu", ...]}: the build list and indices
+//   content/scenes/NAME.json     {"environment": {...}, "objects": [object, ...]}
+//   content/templates/NAME.json  one object
+// An object: {"name", "tag", "active", "position", "rotation" (Euler degrees), "scale",
+// "components": [{"type": "TypeName", "enabled": bool, field: value, ...}], "children": [...]},
+// or a template instance {"template": "NAME", and any of name/tag/active/position/rotation/scale}.
+// References are paths: from the scene root in scenes, from the template's root in templates.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/content/content_error.h"
+#include "platform/content/field_codec.h"
+
+namespace flipstick {
+
+class ComponentTypes;
+class Scene;
+class Transform;
+
+class ContentLibrary {
+ public:
+  ContentLibrary(std::filesystem::path dir, const ComponentTypes& types);
+
+  const std::filesystem::path& dir() const { return dir_; }
+  const std::vector<std::string>& buildScenes() const { return buildScenes_; }
+  int BuildIndex(std::string_view scene) const;
+
+  // Builds a scene's objects into `into`, fields set, nothing created yet. False on any error;
+  // `into` then holds a partial tree its owner discards.
+  bool BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors);
+  // Builds a template under `parent` (or at the root of `into`). On error, nothing is left.
+  Object* Instantiate(std::string_view templateName, Scene& into, Transform* parent,
+                      std::vector<ContentError>& errors);
+
+  std::vector<std::string> SceneNames() const;
+  std::vector<std::string> TemplateNames() const;
+  // Errors in content/build.json itself.
+  const std::vector<ContentError>& buildListErrors() const { return buildListErrors_; }
+
+  // A parsed file, cached; null (with an error) when missing or not JSON.
+  const Json* Load(const std::string& relativePath, std::vector<ContentError>& errors);
+
+ private:
+  friend class ContentBuilder;
+  void LoadBuildList();
+
+  std::filesystem::path dir_;
+  const ComponentTypes& types_;
+  std::vector<std::string> buildScenes_;
+  std::vector<ContentError> buildListErrors_;
+  std::map<std::string, Json, std::less<>> cache_;
+};
+
+}  // namespace flipstick

@@ -1,0 +1,433 @@
+#include "platform/preferences/preferences.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace flipstick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFileName = "prefs.sqlite3";
+// The file layout is read by tools outside the game: keep it exactly as is.
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
+    "('int','float','string')), value NOT NULL)";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kErase = "DELETE FROM prefs WHERE key = ?1";
+// Long enough to ride out another instance's write, short enough not to freeze a frame for long.
+constexpr int kBusyTimeoutMs = 1000;
+// Files SQLite keeps beside the database. A stale -wal or -journal next to a fresh store would
+// be replayed into it, so they travel with a file that is moved aside.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// The one place store messages leave; the engine log takes over from stderr later. SQLite
+// messages can span lines, and each event must stay one line.
+void Log(std::string message) {
+  for (char& c : message) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::fprintf(stderr, "prefs: %s\n", message.c_str());
+}
+
+const char* TypeName(PrefType type) {
+  switch (type) {
+    case PrefType::Int: return "int";
+    case PrefType::Float: return "float";
+    case PrefType::String: return "string";
+  }
+  return "int";
+}
+
+struct DbCloser {
+  // close_v2 waits for any statement still open, whatever order members are released in.
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+struct Connection {
+  Db db;
+  Stmt upsert;
+  Stmt erase;
+};
+
+enum class Verdict { Usable, NotAStore, Unreachable };
+
+struct Attempt {
+  Verdict verdict = Verdict::Usable;
+  std::string reason;
+};
+
+// SQLite reports a file that is not a database, or a damaged one, with these codes; anything
+// else (permissions, I/O, locks, full disk) says nothing about the file's contents.
+Attempt Failure(sqlite3* db, int rc) {
+  const int primary = rc & 0xff;
+  const bool damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return {damaged ? Verdict::NotAStore : Verdict::Unreachable, std::move(reason)};
+}
+
+Stmt Prepare(sqlite3* db, const char* sql, int& rc) {
+  sqlite3_stmt* raw = nullptr;
+  rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+  return Stmt(raw);
+}
+
+std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return text != nullptr ? std::string_view(text, sqlite3_column_bytes(stmt, column)) : std::string_view();
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
+// Checks the file is intact and holds our table (or nothing yet) without changing it, so a
+// foreign file is moved aside exactly as it was found.
+Attempt Inspect(sqlite3* db, bool& empty) {
+  int rc = SQLITE_OK;
+  Stmt check = Prepare(db, "PRAGMA quick_check(1)", rc);
+  if (rc != SQLITE_OK) return Failure(db, rc);
+  rc = sqlite3_step(check.get());
+  if (rc != SQLITE_ROW) return Failure(db, rc);
+  if (ColumnText(check.get(), 0) != "ok") {
+    return {Verdict::NotAStore, "quick_check: " + std::string(ColumnText(check.get(), 0))};
+  }
+
+  Stmt objects = Prepare(db, "SELECT count(*) FROM sqlite_master", rc);
+  if (rc != SQLITE_OK) return Failure(db, rc);
+  if ((rc = sqlite3_step(objects.get())) != SQLITE_ROW) return Failure(db, rc);
+  empty = sqlite3_column_int64(objects.get(), 0) == 0;
+  if (empty) return {};
+
+  struct Column {
+    std::string_view name, type;
+    int notNull, primaryKey;
+  };
+  constexpr Column kColumns[] = {{"key", "TEXT", 0, 1}, {"type", "TEXT", 1, 0}, {"value", "", 1, 0}};
+  Stmt info = Prepare(db, "PRAGMA table_info(prefs)", rc);
+  if (rc != SQLITE_OK) return Failure(db, rc);
+  size_t matched = 0;
+  while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+    const bool same = matched < std::size(kColumns) &&
+                      ColumnText(info.get(), 1) == kColumns[matched].name &&
+                      EqualsNoCase(ColumnText(info.get(), 2), kColumns[matched].type) &&
+                      sqlite3_column_int(info.get(), 3) == kColumns[matched].notNull &&
+                      sqlite3_column_int(info.get(), 5) == kColumns[matched].primaryKey;
+    if (!same) return {Verdict::NotAStore, "unexpected columns in table prefs"};
+    ++matched;
+  }
+  if (rc != SQLITE_DONE) return Failure(db, rc);
+  if (matched != std::size(kColumns)) return {Verdict::NotAStore, "no table prefs with the expected columns"};
+  return {};
+}
+
+// Rows that do not hold what their type says (hand edits, other tools) are skipped, not fatal.
+int LoadRows(sqlite3* db, PrefMap& values) {
+  int rc = SQLITE_OK;
+  Stmt rows = Prepare(db, "SELECT key, type, value FROM prefs", rc);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    sqlite3_stmt* row = rows.get();
+    // Storage classes first: reading a column as text converts it.
+    const bool textKey = sqlite3_column_type(row, 0) == SQLITE_TEXT;
+    const int stored = sqlite3_column_type(row, 2);
+    const std::string_view key = ColumnText(row, 0);
+    const std::string_view type = ColumnText(row, 1);
+    PrefValue value;
+    bool fits = false;
+    if (!textKey) {
+      fits = false;
+    } else if (type == "int" && stored == SQLITE_INTEGER) {
+      const sqlite3_int64 number = sqlite3_column_int64(row, 2);
+      fits = number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max();
+      value = {.type = PrefType::Int, .i = static_cast<int32_t>(number)};
+    } else if (type == "float" && stored == SQLITE_FLOAT) {
+      const double number = sqlite3_column_double(row, 2);
+      // Narrowing a finite double beyond float's range is undefined; infinities are fine.
+      fits = !std::isfinite(number) || std::fabs(number) <= FLT_MAX;
+      if (fits) value = {.type = PrefType::Float, .f = static_cast<float>(number)};
+    } else if (type == "string" && stored == SQLITE_TEXT) {
+      fits = true;
+      value = {.type = PrefType::String, .s = std::string(ColumnText(row, 2))};
+    }
+    if (!fits) {
+      Log("skipped row '" + std::string(key) + "' of type '" + std::string(type) +
+          "': its value does not fit the type");
+      continue;
+    }
+    values.insert_or_assign(std::string(key), std::move(value));
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+Attempt Exec(sqlite3* db, const char* sql) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? Attempt{} : Failure(db, rc);
+}
+
+// Opens the file for reading and writing and loads its rows. On failure says whether the
+// file is not a store (move it aside) or merely cannot be written here.
+Attempt OpenForWriting(const fs::path& file, Connection& out, PrefMap& values) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  Connection conn{Db(raw), nullptr, nullptr};
+  if (rc != SQLITE_OK) return Failure(raw, rc);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+
+  // Until the file passes inspection, closing must not checkpoint or delete a -wal it found:
+  // a file moved aside keeps its companions as they were.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  bool empty = false;
+  if (Attempt inspected = Inspect(raw, empty); inspected.verdict != Verdict::Usable) return inspected;
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // SQLite silently opens a write-protected file read-only.
+  if (sqlite3_db_readonly(raw, "main") == 1) return {Verdict::Unreachable, "the file is read-only"};
+
+  // WAL + synchronous=NORMAL: a commit is in the OS once the call returns, so it survives the
+  // process being killed, and the file stays consistent (if a little behind) on power loss.
+  Stmt mode = Prepare(raw, "PRAGMA journal_mode=WAL", rc);
+  if (rc != SQLITE_OK) return Failure(raw, rc);
+  if ((rc = sqlite3_step(mode.get())) != SQLITE_ROW) return Failure(raw, rc);
+  mode.reset();
+  if (Attempt a = Exec(raw, "PRAGMA synchronous=NORMAL"); a.verdict != Verdict::Usable) return a;
+  if (empty) {
+    if (Attempt a = Exec(raw, kCreateTable); a.verdict != Verdict::Usable) return a;
+  }
+
+  conn.upsert = Prepare(raw, kUpsert, rc);
+  if (rc != SQLITE_OK) return Failure(raw, rc);
+  conn.erase = Prepare(raw, kErase, rc);
+  if (rc != SQLITE_OK) return Failure(raw, rc);
+  if ((rc = LoadRows(raw, values)) != SQLITE_OK) {
+    values.clear();
+    return Failure(raw, rc);
+  }
+  out = std::move(conn);
+  return {};
+}
+
+std::string UriPath(const fs::path& file) {
+  std::string uri = "file:";
+  for (const char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+// When the file cannot be written, still play with the settings it holds. A WAL file in a
+// read-only folder can only be read as immutable, since its shared-memory index cannot be made.
+void LoadReadOnly(const fs::path& file, PrefMap& values) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return;
+  for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+    sqlite3* raw = nullptr;
+    const std::string uri = UriPath(file) + query;
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) continue;
+    bool empty = false;
+    if (Inspect(raw, empty).verdict != Verdict::Usable) continue;
+    if (empty || LoadRows(raw, values) == SQLITE_OK) return;
+    values.clear();
+  }
+}
+
+std::string UtcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+fs::path WithSuffix(fs::path file, const char* suffix) { return file += suffix; }
+
+// Renames the file (and its companions) to prefs.sqlite3.corrupt-<UTC time>[-N], never
+// overwriting an earlier copy.
+bool MoveAside(const fs::path& file, fs::path& moved, std::string& error) {
+  const std::string base = file.filename().string() + ".corrupt-" + UtcStamp();
+  std::error_code ec;
+  for (int n = 1; n < 1000; ++n) {
+    const fs::path target = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+    if (fs::exists(fs::symlink_status(target, ec))) continue;
+    fs::rename(file, target, ec);
+    if (ec) {
+      error = ec.message();
+      return false;
+    }
+    for (const char* companion : kCompanions) {
+      const fs::path from = WithSuffix(file, companion);
+      if (!fs::exists(fs::symlink_status(from, ec))) continue;
+      fs::rename(from, WithSuffix(target, companion), ec);
+      if (ec) fs::remove(from, ec);  // never leave it to be replayed into the fresh store
+    }
+    moved = target;
+    return true;
+  }
+  error = "too many earlier copies";
+  return false;
+}
+
+bool SameBits(const PrefValue& a, const PrefValue& b) {
+  if (a.type != b.type) return false;
+  switch (a.type) {
+    case PrefType::Int: return a.i == b.i;
+    case PrefType::Float: return std::bit_cast<uint32_t>(a.f) == std::bit_cast<uint32_t>(b.f);
+    case PrefType::String: return a.s == b.s;
+  }
+  return false;
+}
+
+const std::string kEmpty;
+
+}  // namespace
+
+std::unique_ptr<Preferences> Preferences::InMemory() { return std::unique_ptr<Preferences>(new Preferences()); }
+
+std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
+  std::unique_ptr<Preferences> prefs(new Preferences());
+  const fs::path file = dataDir / kFileName;
+  prefs->file_ = file;
+  const std::string stayInMemory = "; changes this session stay in memory";
+
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) {
+    Log("cannot create " + dataDir.string() + " (" + ec.message() + ")" + stayInMemory);
+    return prefs;
+  }
+
+  Connection conn;
+  Attempt attempt = OpenForWriting(file, conn, prefs->values_);
+  if (attempt.verdict == Verdict::NotAStore) {
+    conn = {};
+    const std::string problem = file.string() + " is not a valid store (" + attempt.reason + ")";
+    fs::path moved;
+    std::string error;
+    if (!MoveAside(file, moved, error)) {
+      Log(problem + " and cannot be moved aside (" + error + ")" + stayInMemory);
+      return prefs;
+    }
+    attempt = OpenForWriting(file, conn, prefs->values_);
+    if (attempt.verdict != Verdict::Usable) {
+      Log(problem + "; moved it to " + moved.filename().string() + " but cannot start a new one (" +
+          attempt.reason + ")" + stayInMemory);
+      return prefs;
+    }
+    Log(problem + "; moved it to " + moved.filename().string() + " and started a new one");
+  } else if (attempt.verdict == Verdict::Unreachable) {
+    conn = {};
+    LoadReadOnly(file, prefs->values_);
+    Log("cannot write " + file.string() + " (" + attempt.reason + ")" + stayInMemory);
+    return prefs;
+  }
+
+  prefs->upsert_ = conn.upsert.release();
+  prefs->erase_ = conn.erase.release();
+  prefs->db_ = conn.db.release();
+  return prefs;
+}
+
+Preferences::~Preferences() { CloseFile(); }
+
+void Preferences::CloseFile() {
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(erase_);
+  sqlite3_close_v2(db_);
+  upsert_ = erase_ = nullptr;
+  db_ = nullptr;
+}
+
+int32_t Preferences::GetInt(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && it->second.type == PrefType::Int ? it->second.i : 0;
+}
+
+float Preferences::GetFloat(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && it->second.type == PrefType::Float ? it->second.f : 0.0f;
+}
+
+const std::string& Preferences::GetString(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && it->second.type == PrefType::String ? it->second.s : kEmpty;
+}
+
+void Preferences::SetInt(std::string_view key, int32_t value) {
+  Put(key, {.type = PrefType::Int, .i = value});
+}
+
+void Preferences::SetFloat(std::string_view key, float value) {
+  Put(key, {.type = PrefType::Float, .f = value});
+}
+
+void Preferences::SetString(std::string_view key, std::string_view value) {
+  Put(key, {.type = PrefType::String, .s = std::string(value)});
+}
+
+void Preferences::Put(std::string_view key, PrefValue value) {
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    it = values_.emplace(std::string(key), std::move(value)).first;
+  } else if (SameBits(it->second, value)) {
+    return;
+  } else {
+    it->second = std::move(value);
+  }
+  Save(it->first, it->second);
+}
+
+void Preferences::Save(const std::string& key, const PrefValue& value) {
+  if (db_ == nullptr) return;
+  // SQLite turns NaN into NULL, which the table refuses; dropping the row makes the key read
+  // unset after a restart instead of failing the write and ending persistence.
+  const bool nan = value.type == PrefType::Float && std::isnan(value.f);
+  sqlite3_stmt* stmt = nan ? erase_ : upsert_;
+  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (!nan) {
+    sqlite3_bind_text(stmt, 2, TypeName(value.type), -1, SQLITE_STATIC);
+    switch (value.type) {
+      case PrefType::Int: sqlite3_bind_int(stmt, 3, value.i); break;
+      case PrefType::Float: sqlite3_bind_double(stmt, 3, value.f); break;
+      case PrefType::String:
+        sqlite3_bind_text(stmt, 3, value.s.data(), static_cast<int>(value.s.size()), SQLITE_STATIC);
+        break;
+    }
+  }
+  const int rc = sqlite3_step(stmt);
+  const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (nan) Log("'" + key + "' is NaN, which cannot be saved; it reads unset after a restart");
+  if (rc != SQLITE_DONE) {
+    Log("cannot save '" + key + "' to " + file_.string() + " (" + error + "); changes this session stay in memory");
+    CloseFile();
+  }
+}
+
+}  // namespace flipstick

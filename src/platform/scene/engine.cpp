@@ -1,0 +1,382 @@
+#include "platform/scene/engine.h"
+
+#include <algorithm>
+
+#include "platform/content/content_library.h"
+#include "platform/content/component_types.h"
+#include "platform/log/log.h"
+#include "platform/preferences/preferences.h"
+
+namespace flipstick {
+
+Engine::Engine(EngineConfig config)
+    : prefs_(config.prefs ? std::move(config.prefs) : Preferences::InMemory()),
+      types_(std::make_unique<ComponentTypes>()),
+      screenSize_(config.screenSize) {
+  content_ = std::make_unique<ContentLibrary>(config.contentDir, *types_);
+  persistent_ = std::make_unique<Scene>(*this, "Persistent", -1);
+  active_ = std::make_unique<Scene>(*this, "", -1);
+}
+
+Engine::~Engine() {
+  // Scenes go first so that OnDestroy still finds the systems and services.
+  for (auto* scene : {active_.get(), persistent_.get()}) {
+    std::vector<Object*> roots = scene->roots();
+    for (Object* root : roots) DestroyTree(*root);
+  }
+  active_.reset();
+  persistent_.reset();
+  systems_.clear();
+}
+
+// ---- registration and life cycle -------------------------------------------------------
+
+void Engine::Register(Component& component) { component.serial_ = nextSerial_++; }
+
+void Engine::Create(Component& component) {
+  if (holdCreation_ || component.created_ || component.destroying_ || !component.object().activeInHierarchy()) return;
+  component.created_ = true;
+  component.OnCreate();
+  if (!component.destroying_) startQueue_.push_back(&component);
+}
+
+void Engine::ObjectActivated(Object& object) {
+  if (holdCreation_) return;
+  for (const auto& c : object.components()) {
+    if (c->destroying_) continue;
+    if (!c->created_) {
+      Create(*c);
+    } else if (!c->started_) {
+      startQueue_.push_back(c.get());
+    }
+  }
+}
+
+void Engine::ObjectDeactivated(Object& object) {
+  // Deactivating an object ends the routines of its components.
+  for (const auto& c : object.components()) routines_.StopAllOwnedBy(c->handle());
+}
+
+void Engine::ComponentEnabled(Component& component) {
+  if (component.created_ && !component.started_) startQueue_.push_back(&component);
+}
+
+void Engine::InsertBySerial(std::vector<Component*>& list, Component* c) {
+  // Keeps creation order; almost always an append. Lists hold no nulls between compactions
+  // that matter here: a destroyed entry still carries its serial.
+  auto pos = std::upper_bound(list.begin(), list.end(), c->serial_,
+                              [](uint64_t s, const Component* other) { return s < other->serial_; });
+  list.insert(pos, c);
+}
+
+void Engine::RunStarts() {
+  // Starts may create objects whose components start in this same phase.
+  while (!startQueue_.empty()) {
+    startScratch_.swap(startQueue_);
+    for (Component* c : startScratch_) {
+      if (c->started_ || c->destroying_ || !c->isActiveAndEnabled()) continue;
+      c->started_ = true;
+      c->OnStart();
+      if (c->destroying_) continue;
+      InsertBySerial(frameList_, c);
+      InsertBySerial(stepList_, c);
+    }
+    startScratch_.clear();
+  }
+}
+
+// ---- the frame ---------------------------------------------------------------------------
+
+void Engine::RunFrame(float rawDelta) {
+  const int steps = clock_.BeginFrame(rawDelta);
+  input_.BeginFrame();                                       // 1
+  for (auto& s : systems_) s.system->DeliverEvents();        // 2
+  for (int i = 0; i < steps; ++i) RunPhysicsStep();          // 3
+  RunStarts();                                               // 4
+  RunFrameSteps();                                           // 5
+  routines_.ResumeAfterFrame();                              // 6
+  for (auto& s : systems_) s.system->LateFrame();            // 7
+  RunDeferredDestruction();                                  // 8
+  if (pendingScene_) {                                       // 9
+    std::string name = std::move(*pendingScene_);
+    pendingScene_.reset();
+    SwitchScene(name);
+  }
+  for (auto& s : systems_) s.system->Render();               // 10
+}
+
+void Engine::RunPhysicsStep() {
+  clock_.EnterPhysicsStep();
+  for (size_t i = 0; i < stepList_.size(); ++i) {
+    Component* c = stepList_[i];
+    if (!(c->steps_ & Component::kPhysicsStep) || c->destroying_ || !c->enabled_ ||
+        !c->object_->activeInHierarchy())
+      continue;
+    c->OnPhysicsStep();
+    if (!(c->steps_ & Component::kPhysicsStep)) listsDirty_ = true;
+  }
+  for (auto& s : systems_) s.system->PhysicsStep(Clock::kPhysicsStep);
+  routines_.ResumeAfterPhysicsStep();
+  clock_.LeavePhysicsStep();
+}
+
+void Engine::RunFrameSteps() {
+  for (size_t i = 0; i < frameList_.size(); ++i) {
+    Component* c = frameList_[i];
+    if (!(c->steps_ & Component::kFrameStep) || c->destroying_ || !c->enabled_ ||
+        !c->object_->activeInHierarchy())
+      continue;
+    c->OnFrame();
+    if (!(c->steps_ & Component::kFrameStep)) listsDirty_ = true;
+  }
+}
+
+void Engine::SendApplicationPause(bool paused) {
+  ForEachLiveComponent([&](Component& c) { c.OnApplicationPause(paused); });
+}
+
+void Engine::SendApplicationQuit() {
+  ForEachLiveComponent([&](Component& c) { c.OnApplicationQuit(); });
+}
+
+template <class Fn> void Engine::ForEachLiveComponent(Fn&& fn) {
+  std::vector<Ref<Component>> all;
+  for (Scene* scene : {active_.get(), persistent_.get()})
+    scene->ForEachObject([&](Object& o) {
+      if (!o.activeInHierarchy()) return;
+      for (const auto& c : o.components())
+        if (c->created_ && !c->destroying_ && c->enabled_) all.emplace_back(c.get());
+    });
+  for (auto& ref : all)
+    if (Component* c = ref.get()) fn(*c);
+}
+
+// ---- destruction ---------------------------------------------------------------------------
+
+void Engine::Unlist(Component&) {
+  // The lists skip destroyed components and drop them at the next compaction, which always
+  // runs before their memory is freed.
+  listsDirty_ = true;
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+  if (c.destroying_) return;
+  routines_.StopAllOwnedBy(c.handle());
+  if (c.created_) c.OnDestroy();
+  c.destroying_ = true;
+  Unlist(c);
+  c.Untrack();
+}
+
+void Engine::DestroyTree(Object& object) {
+  if (object.destroying_) return;
+  // Children first, so a parent's OnDestroy still sees a consistent, emptied tree.
+  std::vector<Transform*> children = object.transform().children();
+  for (Transform* child : children) DestroyTree(child->object());
+  for (const auto& c : object.components()) DestroyComponentNow(*c);
+  object.destroying_ = true;
+  if (object.transform().parent() == nullptr) object.scene().DetachRoot(object);
+  object.transform().DetachFromParent();
+  object.Untrack();
+  object.scene().hasDestroyed_ = true;
+}
+
+void Engine::Destroy(Object* object) {
+  if (object && !object->destroying_) DestroyTree(*object);
+}
+
+void Engine::Destroy(Object* object, float delaySeconds) {
+  if (!object) return;
+  if (delaySeconds <= 0.0f) return Destroy(object);
+  delayed_.push_back({Ref<Object>(object), clock_.time() + delaySeconds});
+}
+
+void Engine::Destroy(Component* component) {
+  if (!component || component->destroying_) return;
+  DestroyComponentNow(*component);
+  component->object().scene().hasDestroyed_ = true;
+}
+
+void Engine::CompactLists() {
+  std::erase_if(startQueue_, [](const Component* c) { return c->destroying_; });
+  if (!listsDirty_) return;
+  listsDirty_ = false;
+  std::erase_if(frameList_, [](const Component* c) { return c->destroying_ || !(c->steps_ & Component::kFrameStep); });
+  std::erase_if(stepList_, [](const Component* c) { return c->destroying_ || !(c->steps_ & Component::kPhysicsStep); });
+}
+
+void Engine::RunDeferredDestruction() {
+  if (!delayed_.empty()) {
+    const double now = clock_.time();
+    std::vector<Ref<Object>> due;
+    std::erase_if(delayed_, [&](const DelayedDestroy& d) {
+      if (!d.object) return true;
+      if (d.due > now) return false;
+      due.push_back(d.object);
+      return true;
+    });
+    for (auto& ref : due) Destroy(ref.get());
+  }
+  CompactLists();
+  for (Scene* scene : {active_.get(), persistent_.get()}) {
+    if (!scene->hasDestroyed_) continue;
+    // Components destroyed on their own leave their object's list first.
+    scene->ForEachObject([](Object& o) {
+      std::erase_if(o.components_, [](const auto& c) { return c->destroying_; });
+    });
+    scene->FreeDestroyed();
+  }
+  routines_.Collect();
+}
+
+void Engine::KeepAcrossLoads(Object& object) {
+  Object& root = object.transform().root().object();
+  if (&root.scene() == persistent_.get() || root.destroying_) return;
+  root.scene().MoveTo(root, *persistent_);
+}
+
+// ---- scenes --------------------------------------------------------------------------------
+
+bool Engine::LoadScene(std::string_view name) {
+  if (content_->BuildIndex(name) < 0) {
+    log::Error("scene \"", name, "\" is not in the build list");
+    return false;
+  }
+  pendingScene_ = std::string(name);
+  return true;
+}
+
+bool Engine::LoadScene(int buildIndex) {
+  const auto& scenes = content_->buildScenes();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes.size())) {
+    log::Error("no scene with build index ", buildIndex);
+    return false;
+  }
+  return LoadScene(scenes[static_cast<size_t>(buildIndex)]);
+}
+
+bool Engine::LoadSceneNow(std::string_view name) {
+  if (content_->BuildIndex(name) < 0) {
+    log::Error("scene \"", name, "\" is not in the build list");
+    return false;
+  }
+  pendingScene_.reset();
+  return SwitchScene(std::string(name));
+}
+
+bool Engine::SwitchScene(const std::string& name) {
+  // Build the new scene fully before touching the old one, so a content error keeps play going.
+  auto next = std::make_unique<Scene>(*this, name, content_->BuildIndex(name));
+  std::vector<ContentError> errors;
+  if (!content_->BuildScene(name, *next, errors)) {
+    for (const auto& e : errors) log::Error(e.ToString());
+    log::Error("scene \"", name, "\" was not loaded");
+    return false;
+  }
+  for (auto& s : systems_) s.system->SceneUnloading(*active_);
+  std::vector<Object*> roots = active_->roots();
+  for (Object* root : roots) DestroyTree(*root);
+  CompactLists();
+  active_->FreeDestroyed();
+  active_ = std::move(next);
+  routines_.Collect();
+  clock_.MarkSceneLoaded();
+  // Everything in the new scene is created in creation order, after all fields are set.
+  std::vector<Ref<Component>> created;
+  active_->ForEachObject([&](Object& o) {
+    for (const auto& c : o.components()) created.emplace_back(c.get());
+  });
+  for (auto& ref : created)
+    if (Component* c = ref.get()) Create(*c);
+  log::Info("scene \"", name, "\" loaded");
+  return true;
+}
+
+Object* Engine::Instantiate(std::string_view templateName, const Vec3& position, const Quat& rotation,
+                            Transform* parent) {
+  Scene& scene = parent ? parent->object().scene() : *active_;
+  std::vector<ContentError> errors;
+  Object* root = content_->Instantiate(templateName, scene, parent, errors);
+  if (!root) {
+    for (const auto& e : errors) log::Error(e.ToString());
+    return nullptr;
+  }
+  root->transform().SetPositionAndRotation(position, rotation);
+  std::vector<Ref<Component>> created;
+  std::vector<Component*> all;
+  root->GetComponentsInChildren<Component>(all, true);
+  for (Component* c : all) created.emplace_back(c);
+  for (auto& ref : created)
+    if (Component* c = ref.get()) Create(*c);
+  return root;
+}
+
+Object* Engine::Instantiate(std::string_view templateName, Transform* parent) {
+  Scene& scene = parent ? parent->object().scene() : *active_;
+  std::vector<ContentError> errors;
+  Object* root = content_->Instantiate(templateName, scene, parent, errors);
+  if (!root) {
+    for (const auto& e : errors) log::Error(e.ToString());
+    return nullptr;
+  }
+  std::vector<Component*> all;
+  root->GetComponentsInChildren<Component>(all, true);
+  std::vector<Ref<Component>> created(all.begin(), all.end());
+  for (auto& ref : created)
+    if (Component* c = ref.get()) Create(*c);
+  return root;
+}
+
+Object& Engine::CreateObject(std::string name, Transform* parent) {
+  return (parent ? parent->object().scene() : *active_).CreateObject(std::move(name), parent);
+}
+
+Object* Engine::Find(std::string_view path) const {
+  if (Object* o = active_->Find(path)) return o;
+  return persistent_->Find(path);
+}
+
+Object* Engine::FindWithTag(std::string_view tag) const {
+  Object* found = nullptr;
+  for (const Scene* scene : {active_.get(), persistent_.get()}) {
+    scene->ForEachObject([&](Object& o) {
+      if (!found && o.activeInHierarchy() && o.CompareTag(tag)) found = &o;
+    });
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+void Engine::FindObjectsWithTag(std::string_view tag, std::vector<Object*>& out) const {
+  for (const Scene* scene : {active_.get(), persistent_.get()})
+    scene->ForEachObject([&](Object& o) {
+      if (o.activeInHierarchy() && o.CompareTag(tag)) out.push_back(&o);
+    });
+}
+
+}  // namespace flipstick
+
+namespace flipstick {
+
+std::vector<ContentError> Engine::CheckContent() {
+  std::vector<ContentError> errors = content_->buildListErrors();
+  auto discard = [&](Scene& scratch) {
+    std::vector<Object*> roots = scratch.roots();
+    for (Object* root : roots) DestroyTree(*root);
+    CompactLists();
+    scratch.FreeDestroyed();
+  };
+  for (const std::string& name : content_->SceneNames()) {
+    Scene scratch(*this, name, content_->BuildIndex(name));
+    content_->BuildScene(name, scratch, errors);
+    discard(scratch);
+  }
+  for (const std::string& name : content_->TemplateNames()) {
+    Scene scratch(*this, name, -1);
+    content_->Instantiate(name, scratch, nullptr, errors);
+    discard(scratch);
+  }
+  return errors;
+}
+
+}  // namespace flipstick
