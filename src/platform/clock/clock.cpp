@@ -28,7 +28,7 @@ int Clock::BeginFrame(float rawDelta) {
 LocalTime Clock::localTime() const {
   long long seconds;
   if (overrideSeconds_) {
-    seconds = *overrideSeconds_ + static_cast<long long>(std::floor(unscaledTime_ - overrideSetAt_));
+    seconds = *overrideSeconds_ + static_cast<long long>(std::floor(unscaledTime_ - overrideSetAt_ + 1e-6));
   } else {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};

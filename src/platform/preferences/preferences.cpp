@@ -99,7 +99,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 // Checks the file is intact and holds our table (or nothing yet) without changing it, so a
 // foreign file is moved aside exactly as it was found.
-Attempt Inspect(sqlite3* db, bool& empty) {
+Attempt CheckFile(sqlite3* db, bool& empty) {
   int rc = SQLITE_OK;
   Stmt check = Prepare(db, "PRAGMA quick_check(1)", rc);
   if (rc != SQLITE_OK) return Failure(db, rc);
@@ -191,11 +191,11 @@ Attempt OpenForWriting(const fs::path& file, Connection& out, PrefMap& values) {
   if (rc != SQLITE_OK) return Failure(raw, rc);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
-  // Until the file passes inspection, closing must not checkpoint or delete a -wal it found:
+  // Until the file passes its check, closing must not checkpoint or delete a -wal it found:
   // a file moved aside keeps its companions as they were.
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   bool empty = false;
-  if (Attempt inspected = Inspect(raw, empty); inspected.verdict != Verdict::Usable) return inspected;
+  if (Attempt checked = CheckFile(raw, empty); checked.verdict != Verdict::Usable) return checked;
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   // SQLite silently opens a write-protected file read-only.
   if (sqlite3_db_readonly(raw, "main") == 1) return {Verdict::Unreachable, "the file is read-only"};
@@ -250,7 +250,7 @@ void LoadReadOnly(const fs::path& file, PrefMap& values) {
     Db db(raw);
     if (rc != SQLITE_OK) continue;
     bool empty = false;
-    if (Inspect(raw, empty).verdict != Verdict::Usable) continue;
+    if (CheckFile(raw, empty).verdict != Verdict::Usable) continue;
     if (empty || LoadRows(raw, values) == SQLITE_OK) return;
     values.clear();
   }
