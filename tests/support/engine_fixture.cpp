@@ -42,13 +42,15 @@ void EngineTest::WriteTemplate(const std::string& name, const std::string& json)
 
 Engine& EngineTest::StartEngine() {
   engine_ = std::make_unique<Engine>(EngineConfig{content_.path(), Vec2(1080, 2340), Preferences::InMemory()});
-  RegisterAllTypes(engine_->types());
+  RegisterAllTypesForTests(engine_->types());
   return *engine_;
 }
 
 void EngineTest::Frames(int n, float dt) {
   for (int i = 0; i < n; ++i) engine_->RunFrame(dt);
 }
+
+void RegisterAllTypesForTests(ComponentTypes& types) { RegisterAllTypes(types); }
 
 std::filesystem::path ShippedContentDir() { return std::filesystem::path(FLIPSTICK_SOURCE_DIR) / "content"; }
 

@@ -8,6 +8,10 @@
 
 #include "platform/scene/engine.h"
 
+namespace flipstick {
+class ComponentTypes;
+}
+
 namespace flipstick::testing {
 
 // A fresh temporary folder, removed with the object.
@@ -35,6 +39,9 @@ class EngineTest : public ::testing::Test {
   TempDir content_;
   std::unique_ptr<Engine> engine_;
 };
+
+// Every component type of the game, as the binary registers them.
+void RegisterAllTypesForTests(ComponentTypes& types);
 
 // The shipped content folder of the source tree.
 std::filesystem::path ShippedContentDir();

@@ -26,6 +26,7 @@
 #include "core/math.h"
 #include "platform/clock/clock.h"
 #include "platform/input/input.h"
+#include "platform/preferences/preferences.h"
 #include "platform/scene/routine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/system.h"
@@ -35,7 +36,6 @@ namespace flipstick {
 class ComponentTypes;
 struct ContentError;
 class ContentLibrary;
-class Preferences;
 
 struct EngineConfig {
   std::filesystem::path contentDir;

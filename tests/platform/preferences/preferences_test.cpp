@@ -187,6 +187,7 @@ TEST_F(PreferencesTest, ValuesSurviveReopenExactly) {
   {
     auto prefs = Preferences::Open(data_ / "nested");  // missing folders are created
     ASSERT_TRUE(prefs->persistent());
+    prefs->SetFloat("float.negative_zero", 0.0f);  // equal to -0.0f, yet the sign must be kept
     for (const auto& [key, value] : cases) Write(*prefs, key, value);
     prefs->SetString("retyped", "was an int");
   }
@@ -290,17 +291,31 @@ TEST_F(PreferencesTest, InvalidFileIsMovedAsideAndReplaced) {
       {"garbage bytes", [&](const fs::path& f) { WriteBytes(f, garbage); }},
       {"garbage with a write-ahead log", [&](const fs::path& f) { WriteBytes(f, garbage); }, "old log"},
       {"another program's database", [](const fs::path& f) { Sql(f, "CREATE TABLE scores(name TEXT, best INT)"); }},
-      {"prefs table with other columns",
-       [](const fs::path& f) { Sql(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('a', 1)"); }},
+      {"prefs table with other columns", [](const fs::path& f) {
+         Sql(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL);"
+                "INSERT INTO prefs VALUES('a', 'int', 1)");
+       }},
       {"damaged pages",
        [](const fs::path& f) {
          {
            auto prefs = Preferences::Open(f.parent_path());
            for (int i = 0; i < 200; ++i) prefs->SetString("key." + std::to_string(i), std::string(100, 'v'));
          }
+         // Wipe the key index only: reading the table still works, so only an integrity
+         // check finds the damage.
+         sqlite3* db = nullptr;
+         sqlite3_stmt* root = nullptr;
+         ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+         const char* query = "SELECT rootpage FROM sqlite_master WHERE type = 'index'";
+         ASSERT_EQ(sqlite3_prepare_v2(db, query, -1, &root, nullptr), SQLITE_OK);
+         ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
+         const size_t page = static_cast<size_t>(sqlite3_column_int(root, 0));
+         sqlite3_finalize(root);
+         sqlite3_close(db);
          std::string bytes = ReadBytes(f);
-         ASSERT_GT(bytes.size(), 3u * 4096);
-         for (size_t at = 4096; at < 3 * 4096; ++at) bytes[at] = '\x5a';
+         ASSERT_GE(bytes.size(), page * 4096);
+         std::fill(bytes.begin() + static_cast<std::ptrdiff_t>((page - 1) * 4096),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(page * 4096), '\x5a');
          WriteBytes(f, bytes);
        }},
   };
@@ -370,39 +385,48 @@ TEST_F(PreferencesTest, RowsWhoseValueDoesNotFitTheirTypeAreSkipped) {
   EXPECT_EQ(Preferences::Open(data_)->GetInt("int.as.text"), 5);
 }
 
-TEST_F(PreferencesTest, ReadOnlyDataDirKeepsPlayingFromMemory) {
-  {
-    auto prefs = Preferences::Open(data_);
-    prefs->SetFloat("volume", 0.5f);
-    prefs->SetString("player", "Ana");
-  }
-  ExpectInChild([&] {
-    // Root ignores permissions, so the child becomes an ordinary user for this.
-    if (geteuid() == 0) {
-      for (const auto& entry : fs::recursive_directory_iterator(root_)) ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
-      ASSERT_EQ(chown(root_.c_str(), 65534, 65534), 0);
-      ASSERT_EQ(setgid(65534), 0);
-      ASSERT_EQ(setuid(65534), 0);
+TEST_F(PreferencesTest, ReadOnlyStoreKeepsPlayingFromMemory) {
+  for (const bool lockFile : {false, true}) {
+    SCOPED_TRACE(lockFile ? "read-only file" : "read-only folder");
+    fs::remove_all(data_);
+    {
+      auto prefs = Preferences::Open(data_);
+      prefs->SetFloat("volume", 0.5f);
+      prefs->SetString("player", "Ana");
     }
-    fs::permissions(data_, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path locked = lockFile ? File() : data_;
+    const fs::perms before = fs::status(locked).permissions();
+    ExpectInChild([&] {
+      // Root ignores permissions, so the child becomes an ordinary user for this.
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown(root_.c_str(), 65534, 65534), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+          ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(setgid(65534), 0);
+        ASSERT_EQ(setuid(65534), 0);
+      }
+      fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
 
-    testing::internal::CaptureStderr();
+      testing::internal::CaptureStderr();
+      auto prefs = Preferences::Open(data_);
+      EXPECT_FALSE(prefs->persistent());
+      EXPECT_EQ(prefs->GetFloat("volume"), 0.5f);
+      EXPECT_EQ(prefs->GetString("player"), "Ana");
+      prefs->SetFloat("volume", 0.75f);
+      prefs->SetInt("level", 3);
+      EXPECT_EQ(prefs->GetFloat("volume"), 0.75f);
+      EXPECT_EQ(prefs->GetInt("level"), 3);
+      EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 1);
+    });
+
+    fs::permissions(locked, before);
     auto prefs = Preferences::Open(data_);
-    EXPECT_FALSE(prefs->persistent());
-    EXPECT_EQ(prefs->GetFloat("volume"), 0.5f);
-    EXPECT_EQ(prefs->GetString("player"), "Ana");
-    prefs->SetFloat("volume", 0.75f);
-    prefs->SetInt("level", 3);
-    EXPECT_EQ(prefs->GetFloat("volume"), 0.75f);
-    EXPECT_EQ(prefs->GetInt("level"), 3);
-    EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 1);
-  });
-
-  fs::permissions(data_, fs::perms::owner_all);
-  auto prefs = Preferences::Open(data_);
-  EXPECT_TRUE(CorruptCopies().empty());
-  EXPECT_EQ(prefs->All(), (PrefMap{{"player", {.type = PrefType::String, .s = "Ana"}},
-                                   {"volume", {.type = PrefType::Float, .f = 0.5f}}}));
+    EXPECT_TRUE(prefs->persistent());
+    EXPECT_TRUE(CorruptCopies().empty());
+    EXPECT_EQ(prefs->All(), (PrefMap{{"player", {.type = PrefType::String, .s = "Ana"}},
+                                     {"volume", {.type = PrefType::Float, .f = 0.5f}}}));
+  }
 }
 
 TEST_F(PreferencesTest, FailingWriteKeepsPlayingFromMemory) {
