@@ -1,0 +1,88 @@
+// Frame cost of the engine's component loop and of routine resumes, with a count of heap
+// allocations per frame (expected zero once a scene is running).
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/scene/engine.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// GCC cannot see that operator new above is malloc underneath.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace flipstick {
+namespace {
+
+class Spin : public Component {
+ public:
+  float angle = 0.0f;
+  void OnFrame() override { angle += engine().clock().delta(); }
+};
+
+Routine Ticker(int& ticks) {
+  for (;;) {
+    ++ticks;
+    co_await NextFrame{};
+  }
+}
+
+class Ticking : public Component {
+ public:
+  int ticks = 0;
+  void OnCreate() override { StartRoutine(Ticker(ticks)); }
+};
+
+std::unique_ptr<Engine> MakeEngine() {
+  return std::make_unique<Engine>(EngineConfig{std::filesystem::temp_directory_path(), Vec2(1080, 2340), nullptr});
+}
+
+void BM_FrameWithComponents(benchmark::State& state) {
+  auto engine = MakeEngine();
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) engine->CreateObject("o").AddComponent<Spin>();
+  for (int i = 0; i < 10; ++i) engine->RunFrame(1.0f / 60.0f);  // past starts and list growth
+  const long long before = g_allocations.load();
+  long long frames = 0;
+  for (auto _ : state) {
+    engine->RunFrame(1.0f / 60.0f);
+    ++frames;
+  }
+  state.counters["ns_per_component"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_FrameWithComponents)->Arg(1000);
+
+void BM_RoutineResume(benchmark::State& state) {
+  auto engine = MakeEngine();
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) engine->CreateObject("o").AddComponent<Ticking>();
+  for (int i = 0; i < 10; ++i) engine->RunFrame(1.0f / 60.0f);
+  const long long before = g_allocations.load();
+  long long frames = 0;
+  for (auto _ : state) {
+    engine->RunFrame(1.0f / 60.0f);
+    ++frames;
+  }
+  state.counters["ns_per_resume"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_RoutineResume)->Arg(1000);
+
+}  // namespace
+}  // namespace flipstick
