@@ -1,5 +1,7 @@
 #include "platform/preferences/preferences.h"
 
+#include "platform/log/log.h"
+
 #include <sqlite3.h>
 
 #include <bit>
@@ -32,13 +34,13 @@ constexpr int kBusyTimeoutMs = 1000;
 // be replayed into it, so they travel with a file that is moved aside.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
-// The one place store messages leave; the engine log takes over from stderr later. SQLite
-// messages can span lines, and each event must stay one line.
+// The one place store messages leave. SQLite messages can span lines, and each event must
+// stay one line.
 void Log(std::string message) {
   for (char& c : message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::fprintf(stderr, "prefs: %s\n", message.c_str());
+  log::Warning("prefs: ", message);
 }
 
 const char* TypeName(PrefType type) {

@@ -85,7 +85,7 @@ int CountLines(const std::string& text) {
   int lines = 0;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    EXPECT_EQ(line.rfind("prefs: ", 0), 0u) << line;
+    EXPECT_NE(line.find("prefs: "), std::string::npos) << line;
     ++lines;
   }
   return lines;
