@@ -50,10 +50,12 @@ std::unique_ptr<Engine> MakeEngine() {
   return std::make_unique<Engine>(EngineConfig{std::filesystem::temp_directory_path(), Vec2(1080, 2340), nullptr});
 }
 
-void BM_FrameWithComponents(benchmark::State& state) {
+// Runs frames of a scene of `count` objects each with one T, reporting ns per T and
+// allocations per frame.
+template <class T> void MeasureFrames(benchmark::State& state, const char* perItem) {
   auto engine = MakeEngine();
   const int count = static_cast<int>(state.range(0));
-  for (int i = 0; i < count; ++i) engine->CreateObject("o").AddComponent<Spin>();
+  for (int i = 0; i < count; ++i) engine->CreateObject("o").AddComponent<T>();
   for (int i = 0; i < 10; ++i) engine->RunFrame(1.0f / 60.0f);  // past starts and list growth
   const long long before = g_allocations.load();
   long long frames = 0;
@@ -61,27 +63,15 @@ void BM_FrameWithComponents(benchmark::State& state) {
     engine->RunFrame(1.0f / 60.0f);
     ++frames;
   }
-  state.counters["ns_per_component"] =
+  state.counters[perItem] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
 }
+
+void BM_FrameWithComponents(benchmark::State& state) { MeasureFrames<Spin>(state, "ns_per_component"); }
 BENCHMARK(BM_FrameWithComponents)->Arg(1000);
 
-void BM_RoutineResume(benchmark::State& state) {
-  auto engine = MakeEngine();
-  const int count = static_cast<int>(state.range(0));
-  for (int i = 0; i < count; ++i) engine->CreateObject("o").AddComponent<Ticking>();
-  for (int i = 0; i < 10; ++i) engine->RunFrame(1.0f / 60.0f);
-  const long long before = g_allocations.load();
-  long long frames = 0;
-  for (auto _ : state) {
-    engine->RunFrame(1.0f / 60.0f);
-    ++frames;
-  }
-  state.counters["ns_per_resume"] =
-      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
-}
+void BM_RoutineResume(benchmark::State& state) { MeasureFrames<Ticking>(state, "ns_per_resume"); }
 BENCHMARK(BM_RoutineResume)->Arg(1000);
 
 }  // namespace

@@ -294,24 +294,15 @@ bool Engine::SwitchScene(const std::string& name) {
 
 Object* Engine::Instantiate(std::string_view templateName, const Vec3& position, const Quat& rotation,
                             Transform* parent) {
-  Scene& scene = parent ? parent->object().scene() : *active_;
-  std::vector<ContentError> errors;
-  Object* root = content_->Instantiate(templateName, scene, parent, errors);
-  if (!root) {
-    for (const auto& e : errors) log::Error(e.ToString());
-    return nullptr;
-  }
-  root->transform().SetPositionAndRotation(position, rotation);
-  std::vector<Ref<Component>> created;
-  std::vector<Component*> all;
-  root->GetComponentsInChildren<Component>(all, true);
-  for (Component* c : all) created.emplace_back(c);
-  for (auto& ref : created)
-    if (Component* c = ref.get()) Create(*c);
-  return root;
+  return BuildTemplate(templateName, parent, [&](Object& root) { root.transform().SetPositionAndRotation(position, rotation); });
 }
 
 Object* Engine::Instantiate(std::string_view templateName, Transform* parent) {
+  return BuildTemplate(templateName, parent, [](Object&) {});
+}
+
+Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
+                              const std::function<void(Object&)>& place) {
   Scene& scene = parent ? parent->object().scene() : *active_;
   std::vector<ContentError> errors;
   Object* root = content_->Instantiate(templateName, scene, parent, errors);
@@ -319,6 +310,8 @@ Object* Engine::Instantiate(std::string_view templateName, Transform* parent) {
     for (const auto& e : errors) log::Error(e.ToString());
     return nullptr;
   }
+  place(*root);
+  // Created after placing, so OnCreate sees the final pose.
   std::vector<Component*> all;
   root->GetComponentsInChildren<Component>(all, true);
   std::vector<Ref<Component>> created(all.begin(), all.end());

@@ -16,6 +16,7 @@
 //  10. render (systems' Render).
 // Within a phase, components run in creation order, so runs with one seed reproduce.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,7 @@ class Engine {
   void ComponentEnabled(Component& component);
 
  private:
+  Object* BuildTemplate(std::string_view templateName, Transform* parent, const std::function<void(Object&)>& place);
   static void InsertBySerial(std::vector<Component*>& list, Component* c);
   void RunStarts();
   void RunPhysicsStep();
