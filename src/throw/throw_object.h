@@ -1,0 +1,88 @@
+#pragma once
+// The thrown object: on the root of every player object. It reads the swipe, turns it into a
+// force and a fixed spin, pins the object where it lands, counts distance and flips, and runs
+// the mode rules (survival lives, destroy-mode replacement, the end of play with coins,
+// records and result panels).
+#include <string>
+#include <vector>
+
+#include "core/enums.h"
+#include "core/math.h"
+#include "platform/content/component_types.h"
+#include "platform/scene/component.h"
+
+namespace flipstick {
+
+class RigidBody;
+class BoxCollider;
+class Interactive;
+class Text;
+class NetworkView;
+
+class ThrowObject : public Component {
+ public:
+  using Gameplay = flipstick::Gameplay;
+  using StatusPlayer = flipstick::StatusPlayer;
+
+  // Fields in the order the game's tables list them; the template may set those marked (T).
+  Ref<RigidBody> rigidbody;
+  Ref<BoxCollider> boxCollider;
+  std::vector<Ref<Interactive>> interactives;
+  float forceX = 100, forceY = 100;
+  float torqueX = 100, torqueY = 100;  // (T)
+  float torqueZ = 100;                 // -1000000 on creation, whatever the template holds
+  float maxForceX = 1000, maxForceY = 3000;
+  bool isStop = false;
+  Vec3 positionStop{0};
+  Vec3 startPoint{0}, endPoint{0};
+  Gameplay gameplay = Gameplay::Gameplay1;
+  StatusPlayer statusPlayer = StatusPlayer::Start;
+  std::string namePlayer;  // (T)
+  float distance = 0;
+  float timeSurvival = 0;
+  int countFlipping = 0;
+  int countScore = 0;
+  int coin = 0;
+  bool onceTime1 = true;
+  bool onceTime2 = true;
+  bool isCalculate = false;
+  float startDegree = 0;
+  float countDegree = 0;
+  int countDeath = 0;
+  Ref<Object> positionSpawnGameplay3;
+  std::vector<Ref<Object>> listHeart;  // (T)
+  bool isMainPlayer = false;
+  Ref<NetworkView> networkView;
+  int positionGoal = 0;
+  Ref<Text> namePlayerText, scoreAndPositionPlayer;
+  int tempScore = 0;
+  float timeFalling = 0;
+  bool onceTime3 = true;
+  bool isSpawn = false;
+  bool isDestroyImmediate = false;  // (T)
+  bool isReadyThrow = false;
+  float timeReadyThrow = 0;
+  float standardScreenWidth = 204, standardScreenHeight = 409;
+  bool isWin = false;
+  bool tempUseGravity = false, tempIsKinematic = false;
+
+  void OnCreate() override;  // set-up A
+  void OnStart() override;   // set-up B
+  void OnFrame() override;   // the frame step
+  void OnContactBegin(const Contact& contact) override;  // the finish rule
+  void Throw();
+  void SetEndGameOffline();
+
+  static void Describe(TypeBuilder<ThrowObject>& t);
+};
+
+template <> struct EnumNames<Gameplay> {
+  static constexpr std::array values{std::pair{Gameplay::Gameplay1, "Gameplay1"}, std::pair{Gameplay::Gameplay2, "Gameplay2"},
+                                     std::pair{Gameplay::Gameplay3, "Gameplay3"}, std::pair{Gameplay::Gameplay4, "Gameplay4"}};
+};
+template <> struct EnumNames<StatusPlayer> {
+  static constexpr std::array values{std::pair{StatusPlayer::Nothing, "Nothing"}, std::pair{StatusPlayer::Start, "Start"},
+                                     std::pair{StatusPlayer::Playing, "Playing"}, std::pair{StatusPlayer::End, "End"}};
+};
+
+}  // namespace flipstick
