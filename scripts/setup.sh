@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libgles-dev libegl-dev libgl1-mesa-dri libfontconfig-dev fonts-dejavu-core
+  libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libfontconfig-dev fonts-dejavu-core
   libbullet-dev libsqlite3-dev libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -8,6 +8,7 @@
 
 #include "platform/content/component_types.h"
 #include "platform/content/content_library.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
 #include "platform/widgets/widgets.h"
@@ -219,6 +220,10 @@ AutomationDriver::AutomationDriver(Engine& engine, float frameTime, ScreenshotFn
                    {"active", o.activeInHierarchy()},
                    {"position", Vec3Json(o.transform().position())},
                    {"euler", Vec3Json(o.transform().eulerAngles())}};
+        if (const RigidBody* body = o.GetComponent<RigidBody>()) {
+          entry["velocity"] = Vec3Json(body->velocity());
+          entry["angular_velocity"] = Vec3Json(body->angularVelocity());
+        }
         objects.push_back(std::move(entry));
       });
     }

@@ -1,16 +1,21 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "app/automation.h"
 #include "app/game_types.h"
 #include "app/options.h"
 #include "core/random.h"
 #include "platform/content/component_types.h"
+#include "platform/app/application.h"
 #include "platform/content/content_library.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics_system.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
+#include "platform/window/presentation.h"
 
 using namespace flipstick;
 
@@ -22,6 +27,7 @@ void OnSignal(int) { g_stop = 1; }
 int CheckContent(const Options& options) {
   Engine engine(EngineConfig{options.contentDir, Vec2(1080, 2340), Preferences::InMemory()});
   RegisterAllTypes(engine.types());
+  InstallPhysics(engine);
   const auto errors = engine.CheckContent();
   for (const auto& e : errors) std::printf("%s\n", e.ToString().c_str());
   if (!errors.empty()) {
@@ -44,14 +50,30 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
-  if (!options.headless) {
-    // The windowed renderer is not part of this build yet; play the same game headless.
-    log::Warning("no renderer in this build: running headless");
-    options.headless = true;
+  // Headless: no window and no GL; --offscreen: the same frames rendered without a display.
+  const Presentation::Mode mode = options.headless    ? Presentation::Mode::Headless
+                                  : options.offscreen ? Presentation::Mode::Offscreen
+                                                      : Presentation::Mode::Windowed;
+  std::string error;
+  bool noDisplay = false;
+  std::unique_ptr<Presentation> presentation = Presentation::Open(mode, options.screen, error, noDisplay);
+  if (!presentation) {
+    if (noDisplay)
+      std::fprintf(stderr, "flipstick: no display found; to play without one, run ./run --offscreen (or --headless)\n");
+    else
+      std::fprintf(stderr, "flipstick: cannot open the game's window: %s\n", error.c_str());
+    return 1;
   }
-  const Vec2 screen = options.screen.value_or(Vec2(1080.0f, 2340.0f));
-  Engine engine(EngineConfig{options.contentDir, screen, Preferences::Open(options.dataDir)});
+  Engine engine(EngineConfig{options.contentDir, presentation->screenSize(), Preferences::Open(options.dataDir)});
   RegisterAllTypes(engine.types());
+  InstallPhysics(engine);
+  if (!presentation->Install(engine, options.automation, error)) {
+    std::fprintf(stderr, "flipstick: %s; run with --headless to play without rendering\n", error.c_str());
+    return 1;
+  }
+  // Build settings (content/config.json), links and rewarded videos. Runs without a display
+  // only log the links they would open.
+  InstallAppServices(engine, options.contentDir, options.headless || options.offscreen);
 
   const auto& build = engine.content().buildScenes();
   const std::string first = !options.scene.empty() ? options.scene : (build.empty() ? "" : build.front());
@@ -60,16 +82,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const float dt = options.dt.value_or(1.0f / 60.0f);
+  int exitCode = 0;
   if (options.automation) {
-    AutomationDriver driver(engine, dt, nullptr);
+    AutomationDriver driver(engine, options.dt.value_or(1.0f / 60.0f), presentation->screenshotFunction());
     driver.Run(std::cin, std::cout);
   } else {
     for (long long frame = 0; !g_stop && !engine.quitRequested(); ++frame) {
       if (options.frames && frame >= *options.frames) break;
-      engine.RunFrame(dt);
+      engine.RunFrame(presentation->BeginFrame(engine, options.dt));
+    }
+    if (!options.screenshot.empty()) {
+      const auto shoot = presentation->screenshotFunction();
+      const std::string failed = shoot ? shoot(options.screenshot.string()) : "screenshots need a rendered run (--offscreen)";
+      if (!failed.empty()) {
+        log::Error("screenshot: ", failed);
+        exitCode = 1;
+      }
     }
   }
   engine.SendApplicationQuit();
-  return 0;
+  return exitCode;
 }

@@ -82,9 +82,26 @@ class GameManagerGameplay1 : public Component, public SingleInstance<GameManager
   Routine ReturnTimeScaleNormal();
   Routine TranstationStartScene(float time);
   Routine HandleStatusGameStart();
+  // The online end panel (place, coins, rating); arrives with the room service.
+  Routine HandleStatusGameEnd();
   void WatchAdsX5Coin();
+  // Room message: the destroy score of start slot `id` (an id outside the list is ignored).
+  void GetScoreGameplay4(int id, int score);
 
   static void Describe(TypeBuilder<GameManagerGameplay1>& t);
+
+ private:
+  void OfflineSetUp();
+  void FeedOfflineCounters();
+  void OnlineFrame();
+  // Escape (the phone's back key): the pause panel. Offline it also stops game time.
+  void HandlePauseKey(bool stopTime);
+  void PlayClick();
+  // Hooks of the room service (matchmaking, room player manager); inert until it exists.
+  int RoomPlayerCount() const;
+  void CloseRoom();
+  void Disconnect();
+  void RunOnlineTick();
 };
 
 template <> struct EnumNames<StatusNetwork> {

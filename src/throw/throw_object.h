@@ -4,12 +4,14 @@
 // the mode rules (survival lives, destroy-mode replacement, the end of play with coins,
 // records and result panels).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/enums.h"
 #include "core/math.h"
 #include "platform/content/component_types.h"
 #include "platform/scene/component.h"
+#include "worlds/room_link.h"
 
 namespace flipstick {
 
@@ -73,7 +75,42 @@ class ThrowObject : public Component {
   void Throw();
   void SetEndGameOffline();
 
+  // Room message handlers, run on every copy of the object; each but SetEndGame acts only when
+  // `idView` is this object's view id. The room client calls them.
+  void SyncIsKinematic(int idView, bool value);
+  void SyncUseGravity(int idView, bool value);
+  void SetEndGame();
+  void SetDeathPlayer(int idView);
+  void SetStatusNothing(int idView);
+  void SyncDistance(int idView, float value);
+  void SyncScore(int idView, int score);
+  void SyncScoreGameplay4(int idView, int score);
+  void SyncPosition(int idView, int position);
+  void SyncDeath(int idView, int death);
+  void SetIDStartPositionAndSkin(int idView, int idStart, const std::string& name);
+  void DestroyMultiplayer(int idView, float seconds);
+
+  // The pointer's pixel position as the main camera projects it (the swipe is measured there).
+  Vec3 ProjectPointer(Vec2 pixels) const;
+
   static void Describe(TypeBuilder<ThrowObject>& t);
+
+ private:
+  Routine ThrowRoutine();
+  Routine DestroyAfter(int idView, float seconds);
+  void FreeRotation();
+  void CountFlip();
+  void SurvivalHold();
+  void SurvivalTimers();
+  void ReplaceSpentObject();
+  void EndOfPlay();
+  void ShowResultPanels();
+  // This copy's view id, or 0 without a network view.
+  int ViewId() const;
+  // A room message addressed to this copy: it has a view and the id is its own.
+  bool IsMine(int idView) const;
+  // Sends a room message through this object's view to every peer (nothing offline).
+  void SendToRoom(std::string_view message, std::vector<RoomArg> args);
 };
 
 template <> struct EnumNames<Gameplay> {

@@ -5,6 +5,7 @@
 
 #include "app/game_types.h"
 #include "platform/content/content_library.h"
+#include "platform/physics/physics_system.h"
 #include "platform/preferences/preferences.h"
 
 namespace flipstick::testing {
@@ -43,6 +44,7 @@ void EngineTest::WriteTemplate(const std::string& name, const std::string& json)
 Engine& EngineTest::StartEngine() {
   engine_ = std::make_unique<Engine>(EngineConfig{content_.path(), Vec2(1080, 2340), Preferences::InMemory()});
   RegisterAllTypesForTests(engine_->types());
+  InstallPhysics(*engine_);
   return *engine_;
 }
 

@@ -1,0 +1,134 @@
+// One physics step of a racing-like world: a player body of six contact parts driving along a
+// road of 150 static pieces and props with 10 checkpoint triggers. Reported per step, with
+// heap allocations per step.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/clock/clock.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/engine.h"
+
+namespace {
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace flipstick {
+namespace {
+
+constexpr int kRoadPieces = 100;
+constexpr float kPieceLength = 4.0f;
+constexpr int kProps = 50;
+constexpr int kTriggers = 10;
+
+Object& Box(Engine& engine, const char* name, const Vec3& position, const Vec3& size, Transform* parent = nullptr) {
+  Object& o = engine.CreateObject(name, parent);
+  o.transform().set_localPosition(position);
+  o.AddComponent<BoxCollider>()->set_size(size);
+  return o;
+}
+
+struct RacingWorld {
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>(
+      EngineConfig{std::filesystem::temp_directory_path(), Vec2(1080, 2340), nullptr});
+  PhysicsSystem& physics = InstallPhysics(*engine);
+  RigidBody* player = nullptr;
+
+  RacingWorld() {
+    Engine& e = *engine;
+    for (int i = 0; i < kRoadPieces; ++i)
+      Box(e, "Road", {kPieceLength * static_cast<float>(i), -0.25f, 0.0f}, {kPieceLength, 0.5f, 6.0f});
+    for (int i = 0; i < kProps; ++i) {
+      const float x = 8.0f * static_cast<float>(i);
+      const float side = i % 2 ? 4.5f : -4.5f;
+      if (i % 3 == 0) {
+        Box(e, "Crate", {x, 0.5f, side}, Vec3(1.0f));
+      } else {
+        Object& tree = e.CreateObject("Tree");
+        tree.transform().set_position({x, 1.0f, side});
+        MeshShape trunk;
+        trunk.kind = i % 3 == 1 ? MeshKind::Cylinder : MeshKind::Cone;
+        trunk.radius = 0.4f;
+        trunk.height = 2.0f;
+        trunk.segments = 12;
+        tree.AddComponent<MeshCollider>()->set_mesh(trunk);
+      }
+    }
+    for (int i = 0; i < kTriggers; ++i)
+      Box(e, "Checkpoint", {40.0f * static_cast<float>(i) + 20.0f, 1.5f, 0.0f}, {0.5f, 3.0f, 6.0f})
+          .GetComponent<BoxCollider>()->set_isTrigger(true);
+
+    // The player: a root box and six contact parts, each a trigger and a solid box.
+    Object& root = Box(e, "Player", {4.0f, 0.45f, 0.0f}, {1.2f, 0.4f, 0.6f});
+    player = root.AddComponent<RigidBody>();
+    player->set_constraints({Constraints::kFreezeRotationX | Constraints::kFreezeRotationY | Constraints::kFreezePositionZ});
+    for (int i = 0; i < 6; ++i) {
+      const Vec3 at{-0.5f + 0.2f * static_cast<float>(i), (i % 2 ? 0.25f : -0.25f), 0.0f};
+      Object& part = Box(e, "Part", at, {0.3f, 0.2f, 0.5f}, &root.transform());
+      part.GetComponent<BoxCollider>()->set_isTrigger(true);
+      part.AddComponent<BoxCollider>()->set_size({0.2f, 0.1f, 0.4f});
+    }
+    player->set_velocity({10.0f, 0.0f, 0.0f});
+  }
+
+  void Step() {
+    // Keeps it driving on the road.
+    if (player->position().x > kPieceLength * (kRoadPieces - 5)) player->set_position({4.0f, 0.45f, 0.0f});
+    player->set_velocity({10.0f, player->velocity().y, 0.0f});
+    physics.PhysicsStep(Clock::kPhysicsStep);
+  }
+};
+
+void Report(benchmark::State& state, long long allocationsBefore, long long steps) {
+  state.counters["us_per_step"] =
+      benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_step"] =
+      static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(steps ? steps : 1);
+}
+
+void BM_RacingWorldStep(benchmark::State& state) {
+  RacingWorld world;
+  for (int i = 0; i < 100; ++i) world.Step();  // built, landed, pairs found
+  const long long before = g_allocations.load();
+  long long steps = 0;
+  for (auto _ : state) {
+    world.Step();
+    ++steps;
+  }
+  Report(state, before, steps);
+}
+BENCHMARK(BM_RacingWorldStep);
+
+// The same world with the player at rest and asleep: the floor of a step's cost.
+void BM_RacingWorldStepAtRest(benchmark::State& state) {
+  RacingWorld world;
+  world.player->set_velocity(Vec3(0.0f));
+  for (int i = 0; i < 200; ++i) world.physics.PhysicsStep(Clock::kPhysicsStep);
+  const long long before = g_allocations.load();
+  long long steps = 0;
+  for (auto _ : state) {
+    world.physics.PhysicsStep(Clock::kPhysicsStep);
+    ++steps;
+  }
+  Report(state, before, steps);
+  state.SetLabel(world.player->IsSleeping() ? "asleep" : "awake");
+}
+BENCHMARK(BM_RacingWorldStepAtRest);
+
+}  // namespace
+}  // namespace flipstick

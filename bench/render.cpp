@@ -1,0 +1,93 @@
+// CPU time of rendering submission for a gameplay-like scene (150 meshes of six primitive
+// kinds, 40 widgets with text), drawn offscreen. GPU work is kept out of the timing by waiting
+// for it with the clock paused. Reports the draw calls per frame as a counter.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_types.h"
+#include "platform/preferences/preferences.h"
+#include "platform/render/quality.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/engine.h"
+#include "platform/window/window.h"
+
+namespace {
+
+using namespace flipstick;
+using Json = nlohmann::json;
+
+std::filesystem::path WriteContent() {
+  const auto dir = std::filesystem::temp_directory_path() / "flipstick-bench-render";
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "build.json") << R"({"scenes": ["Play"]})";
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> x(-6, 6), z(0, 60), angle(0, 360);
+  const Json shapes = Json::parse(R"([{"shape": "Box", "size": [1.5, 1.5, 1.5]}, {"shape": "Cylinder", "radius": 0.7, "height": 2},
+    {"shape": "Sphere", "radius": 0.8}, {"shape": "Cone", "radius": 0.8, "height": 1.6},
+    {"shape": "Torus", "radius": 0.8, "tubeRadius": 0.3}, {"shape": "Capsule", "radius": 0.5, "height": 2}])");
+  const char* colors[] = {"#FF6B3D", "#2F7FE0", "#FFD23F", "#9B5DE5", "#F15BB5", "#00BBF9"};
+  Json objects = Json::array();
+  objects.push_back(Json::parse(R"({"name": "Camera", "tag": "MainCamera", "position": [0, 6, -14], "rotation": [18, 0, 0],
+    "components": [{"type": "Camera"}, {"type": "PostProcessProfile", "bloom": {"active": true}, "vignette": {"active": true}}]})"));
+  objects.push_back(Json::parse(R"({"name": "Sun", "rotation": [50, -35, 0], "components": [{"type": "Light"}]})"));
+  for (int i = 0; i < 150; ++i)
+    objects.push_back({{"name", "Prop" + std::to_string(i)},
+                       {"position", {x(rng), 0.8f, z(rng)}},
+                       {"rotation", {0, angle(rng), 0}},
+                       {"components", {{{"type", "MeshRenderer"}, {"mesh", shapes[i % 6]}, {"color", colors[i % 6]},
+                                        {"shading", i % 2 ? "Smooth" : "Flat"}}}}});
+  Json widgets = Json::array();
+  for (int i = 0; i < 20; ++i) {
+    const float y = 80.0f * static_cast<float>(i);
+    widgets.push_back({{"name", "Panel" + std::to_string(i)},
+                       {"components", {{{"type", "WidgetRect"}, {"anchoredPosition", {0, y - 800}}, {"sizeDelta", {600, 70}}},
+                                       {{"type", "Image"}, {"shape", "RoundedRectangle"}, {"color", "#FFFFFFCC"}}}},
+                       {"children", {{{"name", "Label"},
+                                      {"components", {{{"type", "WidgetRect"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}},
+                                                      {{"type", "Text"}, {"text", "Score " + std::to_string(i * 37)}, {"fontSize", 44}}}}}}}});
+  }
+  objects.push_back({{"name", "Canvas"}, {"components", {{{"type", "Canvas"}}, {{"type", "WidgetRect"}}}}, {"children", widgets}});
+  std::ofstream(dir / "scenes" / "Play.json") << Json{{"environment", {{"skyTop", "#3C8CE7"}, {"skyHorizon", "#CDEBFF"}, {"fogEnd", 90}}},
+                                                      {"objects", objects}}.dump();
+  return dir;
+}
+
+void BM_RenderGameplayFrame(benchmark::State& state) {
+  std::string error;
+  auto window = Window::Open(Window::Mode::Offscreen, Vec2(1080, 2340), error);
+  if (!window) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Quality::SetLevel(static_cast<int>(state.range(0)));
+  Engine engine(EngineConfig{WriteContent(), Vec2(1080, 2340), Preferences::InMemory()});
+  RegisterAllTypes(engine.types());
+  if (!engine.LoadSceneNow("Play")) {
+    state.SkipWithError("scene did not load");
+    return;
+  }
+  Renderer* renderer = engine.AddSystem(Renderer::Create(engine));
+  for (int i = 0; i < 5; ++i) engine.RunFrame(1.0f / 60.0f);  // warm caches: glyphs, meshes, targets
+  renderer->Finish();
+  for (auto _ : state) {
+    renderer->Render();
+    state.PauseTiming();
+    renderer->Finish();
+    state.ResumeTiming();
+  }
+  state.counters["draw_calls"] = renderer->stats().drawCalls;
+  state.counters["meshes"] = renderer->stats().meshes;
+  state.counters["widget_calls"] = renderer->stats().widgetCalls;
+  state.SetLabel(Quality::current().name);
+  Quality::SetLevel(Quality::kDefaultLevel);
+}
+BENCHMARK(BM_RenderGameplayFrame)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,406 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/Menu.json: the menu's widgets, panels and skin carousel.
+
+The carousel copies the "Model" of every player template in content/templates/SkinList.json,
+so run this again after a skin template changes (a unit test compares the two).
+
+    scripts/make_menu.py [CONTENT_DIR]
+"""
+import json
+import os
+import sys
+
+CONTENT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+OUT = os.path.join(CONTENT, "scenes", "Menu.json")
+
+# ---------------------------------------------------------------- widget helpers
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    anchor_max = anchor_max or anchor_min
+    r = {"type": "WidgetRect"}
+    if list(anchor_min) != [0.5, 0.5]: r["anchorMin"] = list(anchor_min)
+    if list(anchor_max) != [0.5, 0.5]: r["anchorMax"] = list(anchor_max)
+    if list(pivot) != [0.5, 0.5]: r["pivot"] = list(pivot)
+    if list(pos) != [0, 0]: r["anchoredPosition"] = list(pos)
+    r["sizeDelta"] = list(size)
+    return r
+
+STRETCH = dict(anchor_min=(0, 0), anchor_max=(1, 1), size=(0, 0))
+
+def obj(name, components, children=None, active=True):
+    o = {"name": name}
+    if not active: o["active"] = False
+    o["components"] = components
+    if children: o["children"] = children
+    return o
+
+def text(name, value, size=48, color="#FFFFFF", align=None, r=None, shadow=True):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color}
+    if align: c["alignment"] = align
+    if not shadow: c["shadow"] = False
+    return obj(name, [r or rect(**STRETCH), c])
+
+def image(name, color, r, shape="RoundedRectangle", radius=None, children=None, picture=None, enabled=True):
+    c = {"type": "Image", "color": color, "shape": shape}
+    if radius is not None: c["cornerRadius"] = radius
+    if picture: c["picture"] = picture
+    if not enabled: c["enabled"] = False
+    return obj(name, [r, c], children)
+
+def call(target, component, op, arg=None):
+    b = {"target": target, "component": component, "call": op}
+    if arg is not None: b["arg"] = arg
+    return b
+
+def button(name, label, r, color, onclick, label_size=52, label_color="#FFFFFF", radius=40,
+           extra_children=None, interactable=True, active=True, shape="RoundedRectangle", extra_components=None):
+    """A rounded button whose first child is its label."""
+    comps = [r, {"type": "Image", "color": color, "shape": shape, "cornerRadius": radius},
+             {"type": "Button", "onClick": onclick if isinstance(onclick, list) else [onclick]}]
+    if not interactable: comps[2]["interactable"] = False
+    comps += extra_components or []
+    children = [text("Label", label, label_size, label_color)] + (extra_children or [])
+    return obj(name, comps, children, active)
+
+MENU = "MenuManager"
+M = lambda op, arg=None: call("MenuManager", "MenuManager", op, arg)
+
+# Palette: bright and friendly over the sky.
+NAVY = "#1B2A4E"
+NAVY_SOFT = "#1B2A4ED9"
+DIM = "#0A1020B3"
+GREEN = "#34C759"
+ORANGE = "#FF9F1C"
+PURPLE = "#8E5CF7"
+BLUE = "#2F80ED"
+RED = "#EB4D4B"
+TEAL = "#14B8A6"
+PINK = "#F25F8B"
+GOLD = "#FFD23F"
+WHITE = "#FFFFFF"
+GREY = "#8A94A8"
+
+# ---------------------------------------------------------------- the skin carousel
+
+import re as _re
+
+def _load(path):
+    text = open(path).read()
+    return json.loads(_re.sub(r'^\s*//.*$', '', text, flags=_re.M))
+
+# Prices by family, in "MainIDSkin" order (family 0 is owned from the first run).
+PRICES = [0, 100, 150, 200, 250, 300, 350, 400, 500, 600, 750, 900, 1000, 1200, 1500]
+
+def skin_families(templates_dir=os.path.join(CONTENT, "templates")):
+    """The preview copies the Model subtree of every player template of the skin list, so the
+    carousel shows exactly the families and colour variants the gameplay scenes build."""
+    skin_list = _load(f"{templates_dir}/SkinList.json")["components"][0]
+    families = []
+    for index in range(15):
+        variants = []
+        for v, name in enumerate(skin_list[f"listSkin{index + 1}"]):
+            template = _load(f"{templates_dir}/{name}.json")
+            model = next(c for c in template["children"] if c.get("name") == "Model")
+            variants.append({"name": name, "children": [model]})
+        families.append({
+            "name": f"Family{index}",
+            "active": index == 0,
+            "position": [0, 0.62, 0],
+            "components": [{"type": "PriceWeapon", "price": PRICES[index]}],
+            "children": variants,
+        })
+    return families
+
+# ---------------------------------------------------------------- other games
+
+GAMES = [
+    ("TOWER TUMBLE", "#F25F8B"), ("BOTTLE BOUNCE", "#34C759"), ("KNIFE LINE", "#5B6576"), ("PANCAKE POP", "#FF9F1C"),
+    ("ROOFTOP RUN", "#2F80ED"), ("STACK JACK", "#8E5CF7"), ("HOOP DROP", "#EB4D4B"), ("ROCKET ROLL", "#14B8A6"),
+    ("CUBE CANNON", "#C9772B"), ("PAPER PLANE", "#6EA8FE"), ("SKATE FLIP", "#F97316"), ("MARBLE MAZE", "#0EA5E9"),
+    ("JELLY JUMP", "#EC4899"), ("BOX FORT", "#A16207"), ("SLING SHEEP", "#65A30D"), ("DART DASH", "#DC2626"),
+    ("BRIDGE BUILD", "#7C3AED"), ("BALLOON CRUSH", "#E11D48"), ("TINY TRUCK", "#0891B2"), ("WALL WHACK", "#CA8A04"),
+]
+
+# ---------------------------------------------------------------- panels
+
+def panel(name, card_size, card_children, active=False, close=True, extra_components=None, card_color=NAVY):
+    path = f"Canvas/{name}"
+    kids = list(card_children)
+    if close:
+        kids.append(button("Close", "X", rect((1, 1), pivot=(0.5, 0.5), pos=(-20, -20), size=(110, 110)), RED,
+                           call(path, "UIPanel", "ClosePanel"), label_size=54, shape="Circle"))
+    card = obj("Card", [rect(size=card_size), {"type": "Image", "color": card_color, "shape": "RoundedRectangle", "cornerRadius": 56}], kids)
+    comps = [rect(**STRETCH), {"type": "Image", "color": DIM}, {"type": "UIPanel"}] + (extra_components or [])
+    return obj(name, comps, [card], active)
+
+def title(value, y, size=76, color=WHITE):
+    return text("Title", value, size, color, r=rect((0.5, 1), (0.5, 1), pivot=(0.5, 1), pos=(0, y), size=(820, 120)))
+
+def level_panel():
+    entries = []
+    for k in range(9):
+        col, row = k % 3, k // 3
+        entries.append(obj(f"Level{k}", [rect(pos=(-250 + 250 * col, 250 - 250 * row), size=(210, 210))], [
+            obj("Button", [rect(**STRETCH), {"type": "Image", "color": ORANGE, "shape": "RoundedRectangle", "cornerRadius": 44},
+                           {"type": "Button"}]),
+            text("Number", str(k + 1), 84),
+        ]))
+    children = [
+        title("SELECT LEVEL", -50),
+        # Filled only by the mode button (the other two pairs show the mode at once).
+        text("ModeName", "", 44, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(-40, -160), size=(520, 70))),
+        text("ModeNumber", "", 44, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(250, -160), size=(80, 70))),
+        obj("Levels", [rect(pos=(0, 20), size=(760, 760))], entries),
+        button("Previous", "< PREV", rect((0.5, 0), pivot=(0.5, 0), pos=(-200, 60), size=(340, 130)), BLUE,
+               call("Canvas/PanelSelectLevel", "SelectLevel", "ButtonPrevious"), interactable=False),
+        button("Next", "NEXT >", rect((0.5, 0), pivot=(0.5, 0), pos=(200, 60), size=(340, 130)), BLUE,
+               call("Canvas/PanelSelectLevel", "SelectLevel", "ButtonNext"), interactable=False),
+    ]
+    return panel("PanelSelectLevel", (900, 1180), children, extra_components=[
+        {"type": "SelectLevel", "parentLevel": "Canvas/PanelSelectLevel/Card/Levels",
+         "buttonNext": "Canvas/PanelSelectLevel/Card/Next", "buttonPrevious": "Canvas/PanelSelectLevel/Card/Previous"}])
+
+def mode_panel():
+    children = [
+        title("PLAY", -50),
+        image("ModeBadge", "#FFFFFF22", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -180), size=(640, 150)), radius=40, children=[
+            text("Number", "1", 64, NAVY, r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(100, 100)), shadow=False),
+            image("NumberDisc", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(100, 100)), shape="Circle"),
+            text("Name", "RACING", 64, WHITE, r=rect((0, 0), (1, 1), size=(-160, 0), pos=(60, 0)), align="MiddleLeft"),
+        ]),
+        text("Offline", "OFFLINE", 40, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -370), size=(640, 60))),
+        button("Levels", "LEVELS", rect((0.5, 1), pivot=(0.5, 1), pos=(-165, -440), size=(310, 150)), ORANGE, M("PanelLevelMode")),
+        button("Endless", "ENDLESS", rect((0.5, 1), pivot=(0.5, 1), pos=(165, -440), size=(310, 150)), PURPLE, M("PanelEndlessMode")),
+        text("Online", "ONLINE", 40, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -640), size=(640, 60))),
+        button("Room2", "2 PLAYERS", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -710), size=(640, 130)), BLUE, M("EnterGameplayOnline", 2), label_size=46),
+        button("Room4", "4 PLAYERS", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -860), size=(640, 130)), TEAL, M("EnterGameplayOnline", 4), label_size=46),
+        button("Room6", "6 PLAYERS", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -1010), size=(640, 130)), PINK, M("EnterGameplayOnline", 6), label_size=46),
+    ]
+    # The number sits on its disc: the disc is drawn first.
+    badge = children[1]["children"]
+    badge[0], badge[1] = badge[1], badge[0]
+    return panel("PanelModeGame", (820, 1210), children)
+
+def setting_panel():
+    children = [
+        title("SETTINGS", -50),
+        text("GraphicsTitle", "GRAPHICS", 40, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -190), size=(640, 60))),
+        button("Quality", "High", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -260), size=(560, 150)), BLUE,
+               call("QualitySetting", "SettingQuality", "SetQualityGraphic")),
+        text("QualityHint", "TAP TO CHANGE", 30, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -420), size=(640, 50))),
+        text("SoundTitle", "SOUND", 40, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -510), size=(640, 60))),
+        button("SoundOn", "ON", rect((0.5, 1), pivot=(0.5, 1), pos=(-145, -580), size=(270, 150)), GREEN, M("SoundOn")),
+        button("SoundOff", "OFF", rect((0.5, 1), pivot=(0.5, 1), pos=(145, -580), size=(270, 150)), RED, M("SoundOff")),
+    ]
+    return panel("PanelSetting", (780, 820), children)
+
+def more_games_panel():
+    tiles = []
+    for i, (name, color) in enumerate(GAMES):
+        col, row = i % 4, i // 4
+        tiles.append(button(f"Game{i}", name, rect((0.5, 1), pivot=(0.5, 1), pos=(-300 + 200 * col, -760 - 150 * row), size=(185, 135)),
+                            color, M("LinkToStore", i), label_size=26, radius=28))
+    featured = image("Featured", "#FFFFFF1A", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(820, 560)), radius=44, children=[
+        text("Badge", "FEATURED", 34, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(600, 50))),
+        image("Cover", GAMES[19][1], rect((0, 0.5), pivot=(0, 0.5), pos=(40, -10), size=(340, 340)), radius=48),
+        text("Name", GAMES[19][0], 54, WHITE, r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 70), size=(390, 180))),
+        button("Play", "PLAY FREE", rect((1, 0.5), pivot=(1, 0.5), pos=(-40, -120), size=(370, 130)), GREEN, [], label_size=44),
+    ])
+    featured["components"].append({
+        "type": "PopupAds",
+        "listCover": ["" for _ in GAMES],
+        "listNameGame": [g[0] for g in GAMES],
+        "listCoverColor": [g[1] for g in GAMES],
+        "coverImage": "Canvas/PanelMoreGames/Card/Featured/Cover",
+        "nameGameText": "Canvas/PanelMoreGames/Card/Featured/Name",
+        "buttonLinkToStore": "Canvas/PanelMoreGames/Card/Featured/Play",
+    })
+    children = [title("MORE GAMES", -40), featured,
+                text("AllTitle", "ALL OUR GAMES", 36, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -700), size=(640, 50)))] + tiles
+    return panel("PanelMoreGames", (900, 1560), children)
+
+def name_panel():
+    field_path = "Canvas/PanelEnterName/Card/Field"
+    field = obj("Field", [rect((0.5, 1), pivot=(0.5, 1), pos=(0, -260), size=(640, 140)),
+                          {"type": "Image", "color": "#FFFFFF", "shape": "RoundedRectangle", "cornerRadius": 32},
+                          {"type": "InputField", "characterLimit": 12, "placeholder": "3 TO 12 LETTERS",
+                           "textLabel": field_path + "/Text"}],
+                [text("Text", "", 56, NAVY, shadow=False)])
+    children = [
+        title("YOUR NAME", -50),
+        text("Hint", "Other players see it online", 36, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -170), size=(700, 60))),
+        field,
+        button("Cancel", "CANCEL", rect((0.5, 0), pivot=(0.5, 0), pos=(-165, 60), size=(300, 140)), GREY,
+               call("Canvas/PanelEnterName", "CreatorPlayername", "OnCancel"), label_size=46),
+        button("Ok", "OK", rect((0.5, 0), pivot=(0.5, 0), pos=(165, 60), size=(300, 140)), GREEN,
+               call("Canvas/PanelEnterName", "CreatorPlayername", "OnSubmit")),
+    ]
+    # Active when the scene loads, so the component hides it at once when a name exists and a
+    # later rename from the name button is not hidden again.
+    p = panel("PanelEnterName", (800, 640), children, active=True, close=False,
+              extra_components=[{"type": "CreatorPlayername", "inputField": field_path}])
+    return p
+
+def rate_panel():
+    children = [
+        title("ENJOYING FLIPSTICK?", -50, size=60),
+        text("Stars", "\u2605\u2605\u2605\u2605\u2605", 110, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -170), size=(700, 150))),
+        text("Ask", "Give us five stars in the store!", 40, WHITE, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -330), size=(700, 70))),
+        button("Rate", "RATE NOW", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -440), size=(600, 140)), GREEN, M("RateGame")),
+        button("Later", "LATER", rect((0.5, 1), pivot=(0.5, 1), pos=(-155, -610), size=(290, 120)), BLUE, M("LaterRateGame"), label_size=44),
+        button("Never", "NEVER", rect((0.5, 1), pivot=(0.5, 1), pos=(155, -610), size=(290, 120)), GREY, M("NeverRateGame"), label_size=44),
+    ]
+    return panel("PanelRateGame", (780, 790), children, close=False)
+
+def exit_panel():
+    children = [
+        title("QUIT THE GAME?", -60, size=64),
+        button("Yes", "QUIT", rect((0.5, 0), pivot=(0.5, 0), pos=(-160, 60), size=(290, 140)), RED, M("ExitGame")),
+        button("No", "STAY", rect((0.5, 0), pivot=(0.5, 0), pos=(160, 60), size=(290, 140)), GREEN,
+               call("Canvas/PanelExitGame", "UIPanel", "ClosePanel")),
+    ]
+    return panel("PanelExitGame", (760, 400), children, close=False)
+
+# ---------------------------------------------------------------- main screen
+
+def top_bar():
+    profile = image("Profile", NAVY_SOFT, rect((0, 1), pivot=(0, 1), pos=(30, -40), size=(600, 190)), radius=44, children=[
+        button("NameButton", "", rect((0, 0), (1, 1), size=(0, 0)), "#FFFFFF00", M("PanelEnterName"), radius=44),
+        text("Name", "PLAYER", 54, WHITE, align="MiddleLeft", r=rect((0, 1), (1, 1), pivot=(0, 1), pos=(36, -18), size=(-60, 80))),
+        text("Elo", "ELO: 1000[+0]", 40, GOLD, align="MiddleLeft", r=rect((0, 0), (1, 0), pivot=(0, 0), pos=(36, 22), size=(-60, 64))),
+    ])
+    coins = image("Coins", NAVY_SOFT, rect((1, 1), pivot=(1, 1), pos=(-30, -40), size=(320, 110)), radius=55, children=[
+        image("Icon", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(18, 0), size=(76, 76)), shape="Circle", children=[
+            text("Mark", "$", 48, "#B7791F", shadow=False)]),
+        text("Value", "0", 54, WHITE, align="MiddleRight", r=rect((0, 0), (1, 1), pivot=(1, 0.5), pos=(-30, 0), size=(-130, 0))),
+    ])
+    ranking = button("Ranking", "RANK", rect((1, 1), pivot=(1, 1), pos=(-30, -170), size=(150, 80)), "#FFFFFF33", M("Ranking"),
+                     label_size=32, radius=40)
+    settings = button("Settings", "SETTINGS", rect((1, 1), pivot=(1, 1), pos=(-190, -170), size=(160, 80)), "#FFFFFF33",
+                      M("PanelSetting"), label_size=26, radius=40)
+    return [profile, coins, ranking, settings,
+            text("Title", "FLIPSTICK", 132, WHITE, r=rect((0, 1), (1, 1), pivot=(0.5, 1), pos=(0, -280), size=(-80, 170))),
+            text("Tagline", "SWIPE. FLIP. STICK.", 40, "#FFFFFFCC", r=rect((0, 1), (1, 1), pivot=(0.5, 1), pos=(0, -440), size=(-80, 60)))]
+
+def skin_controls():
+    return [
+        text("ArrowLeft", "<", 120, "#FFFFFFB3", r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 60), size=(120, 200))),
+        text("ArrowRight", ">", 120, "#FFFFFFB3", r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 60), size=(120, 200))),
+        button("ButtonColor", "COLOUR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 815), size=(280, 96)), PINK,
+               call("SkinPreview", "SkinModify", "ChangeColor"), label_size=40, radius=50),
+        button("ButtonTry", "TRY", rect((0.5, 0), pivot=(0.5, 0), pos=(-215, 620), size=(360, 160)), PURPLE, M("ButtonTry"),
+               interactable=False, extra_children=[
+                   text("Video", "WATCH A VIDEO", 24, "#FFFFFFCC", r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
+        button("ButtonBuy", "0", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 620), size=(360, 160)), GREEN, M("ButtonBuy"),
+               label_size=60, active=False, extra_children=[
+                   image("Coin", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(60, 60)), shape="Circle"),
+                   text("Buy", "BUY", 24, "#FFFFFFCC", r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
+        button("ButtonStart", "PLAY", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 620), size=(360, 160)), ORANGE, M("PanelModeGames"),
+               label_size=64),
+    ]
+
+def mode_card():
+    return button("ModeButton", "", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 400), size=(780, 180)), NAVY_SOFT, M("ChangeTypeGame"),
+                  radius=50, extra_children=[
+                      image("Disc", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shape="Circle"),
+                      text("Number", "1", 72, NAVY, r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shadow=False),
+                      text("Caption", "MODE  -  TAP TO CHANGE", 28, GREY, align="MiddleLeft",
+                           r=rect((0, 1), (1, 1), pivot=(0, 1), pos=(190, -22), size=(-220, 44))),
+                      text("Name", "RACING", 72, WHITE, align="MiddleLeft", r=rect((0, 0), (1, 0), pivot=(0, 0), pos=(190, 18), size=(-220, 100))),
+                  ])
+
+def bottom_row():
+    return [button("MoreGames", "MORE GAMES", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 170), size=(520, 140)), TEAL, M("PanelMoreGames"),
+                   label_size=48)]
+
+def tutorial():
+    return obj("Tutorial", [rect(pos=(0, 60), size=(760, 200)), {"type": "Image", "color": "#0A1020A6", "shape": "RoundedRectangle",
+                                                                   "cornerRadius": 60}, {"type": "Tutorial"}], [
+        text("Hint", "< SWIPE TO CHOOSE YOUR SKIN >", 44, WHITE, r=rect((0, 0.5), (1, 1), size=(-40, 0))),
+        text("Sub", "then press PLAY", 34, GOLD, r=rect((0, 0), (1, 0.5), size=(-40, 0))),
+    ])
+
+def scene():
+    canvas_children = (top_bar() + skin_controls() + [mode_card()] + bottom_row() + [tutorial()] +
+                       [mode_panel(), level_panel(), setting_panel(), more_games_panel(), rate_panel(), exit_panel(), name_panel(),
+                        image("Transition", "#000000FF", rect(**STRETCH), shape="Rectangle")])
+    # The mode card's label is its first child and stays empty: the Name/Number children carry it.
+    canvas = obj("Canvas", [{"type": "Canvas"}, {"type": "WidgetRect"}], canvas_children)
+
+    c = "Canvas"
+    menu = obj("MenuManager", [{
+        "type": "MenuManager",
+        "selectLevel": f"{c}/PanelSelectLevel",
+        "panelSelectLevel": f"{c}/PanelSelectLevel",
+        "panelSetting": f"{c}/PanelSetting",
+        "panelMoreGames": f"{c}/PanelMoreGames",
+        "panelModeGame": f"{c}/PanelModeGame",
+        "panelEnterName": f"{c}/PanelEnterName",
+        "panelRateGame": f"{c}/PanelRateGame",
+        "panelExitGame": f"{c}/PanelExitGame",
+        "nameTypeGame1": f"{c}/ModeButton/Name",
+        "nameTypeGame2": f"{c}/PanelModeGame/Card/ModeBadge/Name",
+        "nameTypeGame3": f"{c}/PanelSelectLevel/Card/ModeName",
+        "numberTypeGame": f"{c}/ModeButton/Number",
+        "numberTypeGame2": f"{c}/PanelModeGame/Card/ModeBadge/Number",
+        "numberTypeGame3": f"{c}/PanelSelectLevel/Card/ModeNumber",
+        "namePlayerText": f"{c}/Profile/Name",
+        "eloText": f"{c}/Profile/Elo",
+        "coinText": f"{c}/Coins/Value",
+        "buttonTry": f"{c}/ButtonTry",
+        "buttonStart": f"{c}/ButtonStart",
+        "buttonBuy": f"{c}/ButtonBuy",
+        "bgTranstation": f"{c}/Transition",
+    }])
+
+    camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 2.5, -13], "rotation": [8, 0, 0],
+              "components": [{"type": "Camera", "fieldOfView": 40},
+                             {"type": "PostProcessProfile",
+                              "depthOfField": {"active": False, "focusDistance": 8.0, "focusRange": 4.0},
+                              "colorGrading": {"active": False, "saturation": 1.1, "contrast": 1.05},
+                              "bloom": {"active": False, "threshold": 0.85, "intensity": 0.5},
+                              "vignette": {"active": False, "intensity": 0.3}}]}
+    sun = {"name": "Sun", "rotation": [50, -35, 0], "components": [{"type": "Light", "intensity": 1.1, "shadowDistance": 12}]}
+    stage = {"name": "Stage", "children": [
+        {"name": "Pedestal", "position": [0, -0.2, 0], "components": [
+            {"type": "MeshRenderer", "mesh": {"shape": "Cylinder", "radius": 1.5, "height": 0.4, "segments": 40}, "color": "#F4F7FB",
+             "shading": "Smooth"}]},
+        {"name": "Rim", "position": [0, 0.0, 0], "components": [
+            {"type": "MeshRenderer", "mesh": {"shape": "Torus", "radius": 1.5, "tubeRadius": 0.07, "segments": 48, "rings": 8},
+             "color": GOLD, "shading": "Smooth"}]},
+        {"name": "Ground", "position": [0, -0.45, 6], "components": [
+            {"type": "MeshRenderer", "mesh": {"shape": "Box", "size": [60, 0.1, 40]}, "color": "#3F7F33", "castShadows": False}]},
+    ]}
+    preview = {"name": "SkinPreview",
+               "components": [{"type": "Swipe"},
+                              {"type": "SkinModify", "listSkin": [f"SkinPreview/Turntable/Family{i}" for i in range(len(PRICES))]}],
+               "children": [{"name": "Turntable", "scale": [2.1, 2.1, 2.1], "components": [{"type": "ObjectRotation", "speed": 40}], "children": skin_families()}]}
+    quality = {"name": "QualitySetting", "components": [
+        {"type": "ListVolume", "postProcessProfiles": ["Main Camera"]},
+        {"type": "SettingQuality", "nameQualityText": f"{c}/PanelSetting/Card/Quality/Label"}]}
+
+    return {
+        "environment": {"clearColor": "#6EC6FF", "skyTop": "#2F7FE0", "skyHorizon": "#CFEFFF", "skyGround": "#5E9F48",
+                        "ambientColor": "#9FB4D8", "ambientIntensity": 1.0, "fogColor": "#CFEFFF", "fogStart": 30, "fogEnd": 110},
+        "objects": [{"template": "SoundManager"}, {"template": "AdManager"}, camera, sun, stage, preview, quality, canvas, menu],
+    }
+
+def pretty(v, indent=0, width=150):
+    """JSON with anything that fits on a line kept on one line."""
+    flat = json.dumps(v, ensure_ascii=False, separators=(", ", ": "))
+    if len(flat) + indent <= width or not isinstance(v, (dict, list)) or not v:
+        return flat
+    pad = " " * (indent + 2)
+    if isinstance(v, dict):
+        items = [pad + json.dumps(k, ensure_ascii=False) + ": " + pretty(x, indent + 2, width) for k, x in v.items()]
+        return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+    items = [pad + pretty(x, indent + 2, width) for x in v]
+    return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
+
+# Built in full before the file is opened, so a failure leaves the old scene in place.
+text = ("// The menu: profile, mode, skin preview (swipe to browse), and the panels it opens.\n"
+        "// Written by scripts/make_menu.py; the skin carousel (SkinPreview/Turntable/FamilyN, in\n"
+        "// \"MainIDSkin\" order) copies the models of the player templates in SkinList.\n"
+        + pretty(scene()) + "\n")
+with open(OUT, "w") as f:
+    f.write(text)

@@ -1,0 +1,9 @@
+#include "online/network_view.h"
+
+namespace flipstick {
+
+void NetworkView::Describe(TypeBuilder<NetworkView>& t) {
+  t.Field("viewID", &NetworkView::viewID).Field("isMine", &NetworkView::isMine);
+}
+
+}  // namespace flipstick

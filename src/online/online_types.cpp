@@ -1,0 +1,14 @@
+#include "online/online_types.h"
+
+#include "online/network_view.h"
+#include "platform/content/component_types.h"
+
+namespace flipstick {
+
+void RegisterOnlineTypes(ComponentTypes& types) {
+  types.Register<NetworkView>("NetworkView");
+  types.Register<NetworkSmoothing>("NetworkSmoothing");
+  types.Register<NetworkRigidbody>("NetworkRigidbody");
+}
+
+}  // namespace flipstick

@@ -1,0 +1,778 @@
+#include "platform/physics/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/object.h"
+
+namespace flipstick::physics_detail {
+
+namespace {
+
+// What a Bullet collision object's user pointer points at.
+constexpr int kBodyObject = 1;      // a BodyRecord: a body's compound of solid parts
+constexpr int kBodyTriggers = 2;    // a BodyRecord: a body's compound of triggers
+constexpr int kColliderObject = 3;  // a ColliderRecord: a static collider
+
+// A pair starts touching within a millimetre and keeps touching until its points part by
+// more than Bullet keeps points for, so resting jitter never reads as a new touch.
+constexpr float kBeginDistance = 0.001f;
+constexpr float kKeepDistance = 0.02f;
+
+// Bullet multiplies the two frictions of a pair; this gives 0.6 between two of ours.
+const float kFriction = std::sqrt(0.6f);
+// Below these speeds (units/s, rad/s) for two seconds a body sleeps.
+constexpr float kSleepLinear = 0.1f;
+constexpr float kSleepAngular = 0.1f;
+constexpr float kHullMargin = 0.01f;
+constexpr float kMinimumHalfExtent = 1e-4f;
+
+btTransform Pose(const Vec3& position, const Quat& rotation) { return btTransform(ToBt(rotation), ToBt(position)); }
+
+btTransform ObjectPose(const Transform& t) { return Pose(t.position(), t.rotation()); }
+
+ColliderRecord* RecordOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kColliderObject ? static_cast<ColliderRecord*>(o->getUserPointer()) : nullptr;
+}
+BodyRecord* BodyOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kBodyObject ? static_cast<BodyRecord*>(o->getUserPointer()) : nullptr;
+}
+BodyRecord* TriggersOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kBodyTriggers ? static_cast<BodyRecord*>(o->getUserPointer()) : nullptr;
+}
+
+btVector3 Factors(bool x, bool y, bool z) { return {x ? 0.0f : 1.0f, y ? 0.0f : 1.0f, z ? 0.0f : 1.0f}; }
+
+}  // namespace
+
+// ---- pose chains ---------------------------------------------------------------------------
+
+void PoseChain::Capture(const Transform& from, const Transform* stop) {
+  first_ = Link{};
+  rest_.clear();
+  for (const Transform* t = &from; t && t != stop; t = t->parent()) {
+    const Link link{t, t->parent(), t->localPosition(), t->localRotation(), t->localScale()};
+    if (!first_.transform) first_ = link;
+    else rest_.push_back(link);
+  }
+}
+
+PoseChain::Status PoseChain::Link::Compare() const {
+  if (transform->parent() != parent) return Status::Reparented;
+  if (transform->localPosition() != position || transform->localRotation() != rotation || transform->localScale() != scale)
+    return Status::Moved;
+  return Status::Same;
+}
+
+PoseChain::Status PoseChain::Compare() const {
+  if (!first_.transform) return Status::Same;
+  Status status = first_.Compare();
+  for (const Link& l : rest_) {
+    if (status == Status::Reparented) break;
+    status = std::max(status, l.Compare());
+  }
+  return status;
+}
+
+// ---- the Bullet world ------------------------------------------------------------------------
+
+bool World::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  struct Side {
+    const BodyRecord* body = nullptr;
+    bool trigger = false;
+  };
+  auto side = [](const btBroadphaseProxy* p) {
+    const auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+    if (const BodyRecord* b = BodyOf(o)) return Side{b, false};
+    if (const BodyRecord* b = TriggersOf(o)) return Side{b, true};
+    if (const ColliderRecord* c = RecordOf(o)) return Side{nullptr, c->builtTrigger};
+    return Side{};
+  };
+  const Side a = side(p0), b = side(p1);
+  if (!a.body && !b.body) return false;         // static against static
+  if (a.body == b.body) return false;           // the parts of one body
+  if (a.trigger || b.trigger) return true;      // a trigger reports any body, kinematic or not
+  return (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
+}
+
+World::World() { CreateBulletWorld(); }
+
+World::~World() {
+  for (auto& b : bodies_) {
+    DestroyBody(*b);
+    b->component->record_ = nullptr;
+    b->component->world_ = nullptr;
+  }
+  for (auto& c : colliders_) {
+    TakeOut(*c);
+    c->component->record_ = nullptr;
+    c->component->world_ = nullptr;
+  }
+  DestroyBulletWorld();
+}
+
+void World::CreateBulletWorld() {
+  configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get());
+  // Gravity, forces and drag are applied to the velocities before each step (BeforeStep).
+  world_->setGravity(btVector3(0, 0, 0));
+  // Static objects update their bounds when they are moved, not every step.
+  world_->setForceUpdateAllAabbs(false);
+}
+
+void World::DestroyBulletWorld() {
+  world_.reset();
+  solver_.reset();
+  broadphase_.reset();
+  dispatcher_.reset();
+  configuration_.reset();
+}
+
+void World::Reset() {
+  for (auto& b : bodies_) DestroyBody(*b);
+  for (auto& c : colliders_) TakeOut(*c);
+  DestroyBulletWorld();
+  CreateBulletWorld();
+  touching_.clear();
+  events_.clear();
+}
+
+// ---- registration ----------------------------------------------------------------------------
+
+void World::Add(RigidBody& body) {
+  auto record = std::make_unique<BodyRecord>();
+  record->component = &body;
+  record->order = nextOrder_++;
+  body.record_ = record.get();
+  body.world_ = this;
+  bodies_.push_back(std::move(record));
+  ownersDirty_ = true;
+}
+
+void World::Remove(RigidBody& body) {
+  BodyRecord* record = body.record_;
+  if (!record) return;
+  DestroyBody(*record);
+  for (auto& c : colliders_)
+    if (c->owner == record) c->owner = nullptr;
+  std::erase_if(bodies_, [&](const auto& b) { return b.get() == record; });
+  body.record_ = nullptr;
+  body.world_ = nullptr;
+  ownersDirty_ = true;
+}
+
+void World::Add(Collider& collider) {
+  auto record = std::make_unique<ColliderRecord>();
+  record->component = &collider;
+  record->sceneObject = &collider.object();
+  record->order = nextOrder_++;
+  collider.record_ = record.get();
+  collider.world_ = this;
+  colliders_.push_back(std::move(record));
+  ownersDirty_ = true;
+}
+
+void World::Remove(Collider& collider) {
+  ColliderRecord* record = collider.record_;
+  if (!record) return;
+  TakeOut(*record);
+  std::erase_if(colliders_, [&](const auto& c) { return c.get() == record; });
+  collider.record_ = nullptr;
+  collider.world_ = nullptr;
+}
+
+// ---- building --------------------------------------------------------------------------------
+
+bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
+  const Collider& collider = *c.component;
+  const Transform& t = collider.transform();
+  const Vec3 scale = glm::abs(t.lossyScale());
+  c.shape.reset();
+  c.triangles.reset();
+  c.vertices.clear();
+  c.indices.clear();
+  c.builtVersion = collider.version_;
+  c.builtTrigger = collider.isTrigger_;
+  c.builtScale = t.lossyScale();
+  if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+    const Vec3 half = glm::max(glm::abs(box->size() * scale) * 0.5f, Vec3(kMinimumHalfExtent));
+    auto shape = std::make_unique<btBoxShape>(ToBt(half));
+    // A box keeps its outer size; a smaller margin keeps small boxes' corners sharp.
+    shape->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+    c.volume = 8.0f * half.x * half.y * half.z;
+    c.shape = std::move(shape);
+    pose = Pose(t.TransformPoint(box->center()), t.rotation());
+    return true;
+  }
+  const auto* meshCollider = dynamic_cast<const MeshCollider*>(&collider);
+  if (!meshCollider) return false;
+  MeshData mesh = BuildMesh(meshCollider->mesh());
+  if (mesh.triangleCount() == 0) return false;
+  for (Vec3& p : mesh.positions) p *= scale;
+  pose = Pose(t.position(), t.rotation());
+  const float volume = ComputeVolume(mesh);
+  const Vec3 size = ComputeBounds(mesh).size();
+  c.volume = volume > 0.0f ? volume : size.x * size.y * size.z;
+  if (onBody || collider.isTrigger_ || meshCollider->convex()) {
+    // Bullet keeps only the points on the hull.
+    auto hull = std::make_unique<btConvexHullShape>(&mesh.positions[0].x, static_cast<int>(mesh.positions.size()),
+                                                    static_cast<int>(sizeof(Vec3)));
+    hull->optimizeConvexHull();
+    hull->setMargin(kHullMargin);
+    c.shape = std::move(hull);
+    return true;
+  }
+  c.vertices = std::move(mesh.positions);
+  c.indices = std::move(mesh.indices);
+  static_assert(sizeof(Vec3) == 3 * sizeof(btScalar), "vertices are handed to Bullet as packed floats");
+  c.triangles = std::make_unique<btTriangleIndexVertexArray>(
+      static_cast<int>(c.indices.size() / 3), reinterpret_cast<int*>(c.indices.data()), static_cast<int>(3 * sizeof(uint32_t)),
+      static_cast<int>(c.vertices.size()), &c.vertices[0].x, static_cast<int>(sizeof(Vec3)));
+  c.shape = std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
+  return true;
+}
+
+void World::BuildStatic(ColliderRecord& c) {
+  TakeOut(c);
+  btTransform pose;
+  if (!MakeShape(c, false, pose)) return;
+  c.object = std::make_unique<btCollisionObject>();
+  c.object->setCollisionShape(c.shape.get());
+  c.object->setWorldTransform(pose);
+  c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                              (c.builtTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+  c.object->setFriction(kFriction);
+  c.object->setRestitution(0.0f);
+  c.object->setUserIndex(kColliderObject);
+  c.object->setUserPointer(&c);
+  // Static objects count as asleep: Bullet then skips them against sleeping bodies and when
+  // refreshing bounds.
+  c.object->setActivationState(ISLAND_SLEEPING);
+  world_->addCollisionObject(c.object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  c.role = ColliderRecord::Role::Static;
+  c.chain.Capture(c.component->transform(), nullptr);
+}
+
+void World::MoveStatic(ColliderRecord& c) {
+  const Transform& t = c.component->transform();
+  if (t.lossyScale() != c.builtScale) return BuildStatic(c);
+  const auto* box = dynamic_cast<const BoxCollider*>(c.component);
+  c.object->setWorldTransform(box ? Pose(t.TransformPoint(box->center()), t.rotation()) : ObjectPose(t));
+  world_->updateSingleAabb(c.object.get());
+  WakeTouching(c.object.get());
+  c.chain.Capture(t, nullptr);
+}
+
+void World::WakeTouching(const btCollisionObject* object) {
+  for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
+    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const btCollisionObject* other = m->getBody0() == object ? m->getBody1() : m->getBody1() == object ? m->getBody0() : nullptr;
+    if (!other) continue;
+    if (BodyRecord* b = BodyOf(other); b && b->body && !b->kinematic) b->body->activate(true);
+  }
+}
+
+void World::TakeOut(ColliderRecord& c) {
+  switch (c.role) {
+    case ColliderRecord::Role::Out: return;
+    case ColliderRecord::Role::Static:
+      WakeTouching(c.object.get());
+      world_->removeCollisionObject(c.object.get());
+      break;
+    case ColliderRecord::Role::Part:
+      // The body rebuilds before the next step; until then its compound must not keep the shape.
+      c.owner->compound->removeChildShape(c.shape.get());
+      std::replace(c.owner->parts.begin(), c.owner->parts.end(), &c, static_cast<ColliderRecord*>(nullptr));
+      c.owner->shapeDirty = true;
+      break;
+    case ColliderRecord::Role::Trigger:
+      c.owner->triggerCompound->removeChildShape(c.shape.get());
+      std::replace(c.owner->triggers.begin(), c.owner->triggers.end(), &c, static_cast<ColliderRecord*>(nullptr));
+      c.owner->shapeDirty = true;
+      break;
+  }
+  c.object.reset();
+  c.shape.reset();
+  c.triangles.reset();
+  c.role = ColliderRecord::Role::Out;
+}
+
+void World::DestroyBody(BodyRecord& b) {
+  if (b.body) {
+    if (!b.kinematic) {
+      b.component->velocity_ = ToVec(b.body->getLinearVelocity());
+      b.component->angularVelocity_ = ToVec(b.body->getAngularVelocity());
+    }
+    WakeTouching(b.body.get());
+    world_->removeRigidBody(b.body.get());
+    b.body.reset();
+  }
+  b.compound.reset();
+  b.sweep.reset();
+  for (ColliderRecord* c : b.parts) {
+    if (!c) continue;
+    c->shape.reset();
+    c->role = ColliderRecord::Role::Out;
+  }
+  if (b.triggerObject) {
+    world_->removeCollisionObject(b.triggerObject.get());
+    b.triggerObject.reset();
+  }
+  b.triggerCompound.reset();
+  for (ColliderRecord* c : b.triggers) {
+    if (!c) continue;
+    c->shape.reset();
+    c->role = ColliderRecord::Role::Out;
+  }
+  b.parts.clear();
+  b.triggers.clear();
+  b.shapeDirty = true;
+}
+
+void World::BuildBody(BodyRecord& b) {
+  DestroyBody(b);
+  RigidBody& rb = *b.component;
+  const Transform& t = rb.transform();
+  const btTransform pose = ObjectPose(t);
+  const btTransform toObject = pose.inverse();
+  b.kinematic = rb.isKinematic_;
+  b.builtScale = t.lossyScale();
+
+  // Parts and triggers in creation order, in the object's frame for now.
+  std::vector<btTransform> partPoses;
+  for (auto& cp : colliders_) {
+    ColliderRecord& c = *cp;
+    if (c.owner != &b || !c.component->isActiveAndEnabled()) continue;
+    btTransform world;
+    if (!MakeShape(c, true, world)) continue;
+    c.local = toObject * world;
+    c.chain.Capture(c.component->transform(), &t);
+    if (c.builtTrigger) {
+      b.triggers.push_back(&c);
+    } else {
+      b.parts.push_back(&c);
+      partPoses.push_back(c.local);
+    }
+  }
+
+  // Mass spreads over the solid parts by volume; the body's frame is their principal frame.
+  const float mass = std::max(rb.mass_, 1e-6f);
+  b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
+  btVector3 inertia = b.unitInertia = btVector3(1.0f, 1.0f, 1.0f) / 6.0f;
+  b.principal.setIdentity();
+  if (b.parts.size() == 1) {
+    b.principal = partPoses[0];
+    b.parts[0]->shape->calculateLocalInertia(mass, inertia);
+  } else if (!b.parts.empty()) {
+    float total = 0.0f;
+    for (const ColliderRecord* c : b.parts) total += c->volume;
+    std::vector<btScalar> masses;
+    for (const ColliderRecord* c : b.parts)
+      masses.push_back(total > 0.0f ? mass * c->volume / total : mass / static_cast<float>(b.parts.size()));
+    btCompoundShape inObjectFrame(false, static_cast<int>(b.parts.size()));
+    for (size_t i = 0; i < b.parts.size(); ++i) inObjectFrame.addChildShape(partPoses[i], b.parts[i]->shape.get());
+    inObjectFrame.calculatePrincipalAxisTransform(masses.data(), b.principal, inertia);
+  }
+  if (!b.parts.empty()) b.unitInertia = inertia / mass;
+  const btTransform fromPrincipal = b.principal.inverse();
+  for (size_t i = 0; i < b.parts.size(); ++i) {
+    ColliderRecord& c = *b.parts[i];
+    c.local = fromPrincipal * partPoses[i];
+    b.compound->addChildShape(c.local, c.shape.get());
+    c.role = ColliderRecord::Role::Part;
+  }
+  for (ColliderRecord* c : b.triggers) c->local = fromPrincipal * c->local;
+
+  btRigidBody::btRigidBodyConstructionInfo info(b.kinematic ? 0.0f : mass, nullptr, b.compound.get(),
+                                                b.kinematic ? btVector3(0, 0, 0) : b.unitInertia * mass);
+  info.m_startWorldTransform = pose * b.principal;
+  info.m_friction = kFriction;
+  info.m_restitution = 0.0f;
+  info.m_linearDamping = 0.0f;
+  info.m_angularDamping = 0.0f;
+  info.m_linearSleepingThreshold = kSleepLinear;
+  info.m_angularSleepingThreshold = kSleepAngular;
+  b.body = std::make_unique<btRigidBody>(info);
+  btRigidBody& body = *b.body;
+  body.setUserIndex(kBodyObject);
+  body.setUserPointer(&b);
+  // No world gravity and no gyroscopic term: BeforeStep owns every velocity change, so a
+  // frozen axis stays frozen.
+  body.setFlags(BT_DISABLE_WORLD_GRAVITY);
+  body.setGravity(btVector3(0, 0, 0));
+  if (b.kinematic) {
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    body.setLinearVelocity(ToBt(rb.velocity_));
+    body.setAngularVelocity(ToBt(rb.angularVelocity_));
+    // A step longer than the sphere that fits inside the body is swept (StopAtWalls).
+    if (!b.parts.empty()) {
+      btVector3 lo, hi;
+      b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+      const btVector3 half = (hi - lo) * 0.5f;
+      const float radius = std::min({half.x(), half.y(), half.z()});
+      if (radius > 0.0f) b.sweep = std::make_unique<btSphereShape>(radius * 0.9f);
+    }
+  }
+  world_->addRigidBody(&body, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  ApplyFactors(b);
+
+  if (!b.triggers.empty()) {
+    b.triggerCompound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.triggers.size()));
+    for (ColliderRecord* c : b.triggers) {
+      b.triggerCompound->addChildShape(c->local, c->shape.get());
+      c->role = ColliderRecord::Role::Trigger;
+    }
+    b.triggerObject = std::make_unique<btCollisionObject>();
+    b.triggerObject->setCollisionShape(b.triggerCompound.get());
+    b.triggerObject->setWorldTransform(body.getWorldTransform());
+    b.triggerObject->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    b.triggerObject->setUserIndex(kBodyTriggers);
+    b.triggerObject->setUserPointer(&b);
+    world_->addCollisionObject(b.triggerObject.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  }
+  b.chain.Capture(t, nullptr);
+  b.shapeDirty = false;
+  b.partsMoved = false;
+}
+
+void World::ApplyMass(BodyRecord& b) {
+  if (b.kinematic) return;
+  const float mass = std::max(b.component->mass_, 1e-6f);
+  b.body->setMassProps(mass, b.unitInertia * mass);
+  b.body->updateInertiaTensor();
+  b.body->activate(true);
+}
+
+void World::ApplyFactors(BodyRecord& b) {
+  const RigidBody& rb = *b.component;
+  const Constraints c = rb.constraints_;
+  const bool free = rb.freezeRotation_;
+  b.body->setLinearFactor(Factors(c.positionFrozen(0), c.positionFrozen(1), c.positionFrozen(2)));
+  b.body->setAngularFactor(Factors(free || c.rotationFrozen(0), free || c.rotationFrozen(1), free || c.rotationFrozen(2)));
+  if (!b.kinematic) {
+    b.body->setLinearVelocity(b.body->getLinearVelocity() * b.body->getLinearFactor());
+    b.body->setAngularVelocity(b.body->getAngularVelocity() * b.body->getAngularFactor());
+  }
+}
+
+void World::MoveParts(BodyRecord& b) {
+  const Transform& t = b.component->transform();
+  const btTransform toPrincipal = (ObjectPose(t) * b.principal).inverse();
+  auto place = [&](ColliderRecord& c) {
+    const Transform& ct = c.component->transform();
+    if (ct.lossyScale() != c.builtScale) return false;
+    const auto* box = dynamic_cast<const BoxCollider*>(c.component);
+    c.local = toPrincipal * (box ? Pose(ct.TransformPoint(box->center()), ct.rotation()) : ObjectPose(ct));
+    c.chain.Capture(ct, &t);
+    return true;
+  };
+  for (size_t i = 0; i < b.parts.size(); ++i) {
+    if (!b.parts[i]) continue;
+    if (!place(*b.parts[i])) return BuildBody(b);
+    b.compound->updateChildTransform(static_cast<int>(i), b.parts[i]->local, false);
+  }
+  b.compound->recalculateLocalAabb();
+  for (size_t i = 0; i < b.triggers.size(); ++i) {
+    if (!b.triggers[i]) continue;
+    if (!place(*b.triggers[i])) return BuildBody(b);
+    b.triggerCompound->updateChildTransform(static_cast<int>(i), b.triggers[i]->local, false);
+  }
+  if (b.triggerCompound) b.triggerCompound->recalculateLocalAabb();
+  b.body->activate(true);
+}
+
+void World::Teleport(BodyRecord& b) {
+  const Transform& t = b.component->transform();
+  if (t.lossyScale() != b.builtScale) return BuildBody(b);
+  const btTransform frame = ObjectPose(t) * b.principal;
+  if (b.kinematic) {
+    // Only the current pose: Bullet derives the kinematic velocity from the previous one.
+    b.body->setWorldTransform(frame);
+  } else {
+    b.body->setCenterOfMassTransform(frame);
+    b.body->activate(true);
+  }
+  b.chain.Capture(t, nullptr);
+}
+
+void World::ResolveOwners() {
+  ownersDirty_ = false;
+  for (auto& cp : colliders_) {
+    ColliderRecord& c = *cp;
+    BodyRecord* owner = nullptr;
+    for (const Transform* t = &c.component->transform(); t && !owner; t = t->parent())
+      if (const RigidBody* rb = t->object().GetComponent<RigidBody>(); rb && rb->record_) owner = rb->record_;
+    const bool reparented = c.chainStatus == PoseChain::Status::Reparented;
+    c.chainStatus = PoseChain::Status::Same;
+    if (owner == c.owner && !reparented) continue;
+    // Rebuilt from scratch, with its new chain of transforms.
+    if (c.owner) c.owner->shapeDirty = true;
+    TakeOut(c);
+    c.owner = owner;
+    if (owner) owner->shapeDirty = true;
+  }
+}
+
+// ---- the step --------------------------------------------------------------------------------
+
+void World::SyncCollider(ColliderRecord& c) {
+  const Collider& collider = *c.component;
+  const bool in = c.role != ColliderRecord::Role::Out;
+  c.chainStatus = in ? c.chain.Compare() : PoseChain::Status::Same;
+  if (c.chainStatus == PoseChain::Status::Reparented) {
+    ownersDirty_ = true;  // it may belong to another body now
+    return;
+  }
+  const bool wanted = collider.isActiveAndEnabled();
+  const bool changed = c.builtVersion != collider.version_ || c.builtTrigger != collider.isTrigger_;
+  if (c.owner) {
+    if (wanted != in || (in && changed)) c.owner->shapeDirty = true;
+    else if (in && c.chainStatus == PoseChain::Status::Moved) c.owner->partsMoved = true;
+  } else if (!wanted) {
+    TakeOut(c);
+  } else if (!in || changed) {
+    BuildStatic(c);
+  } else if (c.chainStatus == PoseChain::Status::Moved) {
+    MoveStatic(c);
+  }
+}
+
+void World::Sync() {
+  if (ownersDirty_) ResolveOwners();
+  // Every collider is looked at every step, so the memory of the ones ahead is fetched early.
+  constexpr size_t kAhead = 4;
+  const size_t count = colliders_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count) __builtin_prefetch(colliders_[i + 2 * kAhead].get());
+    if (i + kAhead < count) {
+      const ColliderRecord* ahead = colliders_[i + kAhead].get();
+      __builtin_prefetch(ahead->component);
+      __builtin_prefetch(ahead->sceneObject);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead->sceneObject) + 64);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead->sceneObject) + 128);
+    }
+    SyncCollider(*colliders_[i]);
+  }
+  if (ownersDirty_) {
+    ResolveOwners();
+    for (auto& c : colliders_) SyncCollider(*c);
+  }
+
+  for (auto& bp : bodies_) {
+    BodyRecord& b = *bp;
+    RigidBody& rb = *b.component;
+    if (!rb.isActiveAndEnabled()) {
+      if (b.body) DestroyBody(b);
+      continue;
+    }
+    if (!b.body || b.shapeDirty || (rb.changes_ & RigidBody::kKinematicChanged) || b.kinematic != rb.isKinematic_) {
+      BuildBody(b);
+    } else {
+      if (rb.changes_ & RigidBody::kMassChanged) ApplyMass(b);
+      if (rb.changes_ & RigidBody::kFactorsChanged) ApplyFactors(b);
+      if (b.partsMoved) MoveParts(b);
+      if (b.body && b.chain.Compare() != PoseChain::Status::Same) Teleport(b);
+    }
+    rb.changes_ = 0;
+    b.partsMoved = false;
+  }
+}
+
+void World::BeforeStep(float dt) {
+  for (auto& bp : bodies_) {
+    BodyRecord& b = *bp;
+    if (!b.body) continue;
+    RigidBody& rb = *b.component;
+    btRigidBody& body = *b.body;
+    const Vec3 force = rb.pendingForce_, torque = rb.pendingTorque_;
+    rb.pendingForce_ = rb.pendingTorque_ = Vec3(0.0f);
+    b.awake = !b.kinematic && body.isActive();
+    b.stepStart = body.getWorldTransform().getOrigin();
+    if (b.awake) {
+      btVector3 v = body.getLinearVelocity();
+      btVector3 w = body.getAngularVelocity();
+      // Contacts found in this step are where the body stood as it began: so is this velocity.
+      b.stepVelocity = ToVec(v);
+      b.stepAngularVelocity = ToVec(w);
+      if (rb.useGravity_) v += ToBt(gravity_) * dt;
+      v += ToBt(force) * (body.getInvMass() * dt);
+      w += body.getInvInertiaTensorWorld() * ToBt(torque) * dt;
+      v *= body.getLinearFactor();
+      w *= body.getAngularFactor();
+      v *= std::max(0.0f, 1.0f - rb.drag_ * dt);
+      w *= std::max(0.0f, 1.0f - rb.angularDrag_ * dt);
+      const float speed = w.length();
+      if (speed > rb.maxAngularVelocity_) w *= rb.maxAngularVelocity_ / speed;
+      body.setLinearVelocity(v);
+      body.setAngularVelocity(w);
+    } else {
+      b.stepVelocity = b.stepAngularVelocity = Vec3(0.0f);
+    }
+    if (b.triggerObject) {
+      // Asleep with its body: Bullet then skips it against static colliders.
+      b.triggerObject->setWorldTransform(body.getWorldTransform());
+      b.triggerObject->setActivationState(b.kinematic || body.isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
+    }
+  }
+}
+
+void World::AfterStep() {
+  for (auto& bp : bodies_) {
+    BodyRecord& b = *bp;
+    if (!b.body) continue;
+    RigidBody& rb = *b.component;
+    btRigidBody& body = *b.body;
+    // The component's copies serve content reads (automation "get") and rebuilds.
+    rb.velocity_ = ToVec(body.getLinearVelocity());
+    rb.angularVelocity_ = ToVec(body.getAngularVelocity());
+    if (!b.awake) continue;
+    // Contacts may have spun it past its cap or along a frozen axis.
+    btVector3 w = body.getAngularVelocity() * body.getAngularFactor();
+    const float speed = w.length();
+    if (speed > rb.maxAngularVelocity_) w *= rb.maxAngularVelocity_ / speed;
+    body.setAngularVelocity(w);
+    body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+    StopAtWalls(b);
+    rb.velocity_ = ToVec(body.getLinearVelocity());
+    rb.angularVelocity_ = ToVec(w);
+    const btTransform pose = body.getWorldTransform() * b.principal.inverse();
+    Transform& t = rb.transform();
+    t.set_position(ToVec(pose.getOrigin()));
+    t.set_rotation(ToQuat(pose.getRotation()));
+    b.chain.Capture(t, nullptr);
+  }
+}
+
+namespace {
+
+// The first static or kinematic solid a sphere meets along a step, ignoring surfaces it only
+// grazes or leaves.
+struct WallSweep : btCollisionWorld::ClosestConvexResultCallback {
+  WallSweep(const BodyRecord& self, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), self_(self), motion_(to - from) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!o->hasContactResponse()) return false;  // triggers
+    if (const BodyRecord* b = BodyOf(o)) return b != &self_ && b->kinematic;
+    return RecordOf(o) != nullptr;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& hit, bool normalInWorldSpace) override {
+    const btVector3 n = normalInWorldSpace ? hit.m_hitNormalLocal
+                                           : hit.m_hitCollisionObject->getWorldTransform().getBasis() * hit.m_hitNormalLocal;
+    if (n.dot(motion_) >= 0.0f) return 1.0f;
+    return ClosestConvexResultCallback::addSingleResult(hit, normalInWorldSpace);
+  }
+
+  const BodyRecord& self_;
+  btVector3 motion_;
+};
+
+}  // namespace
+
+// Continuous collision for fast bodies (Bullet's own skips compound shapes): a step that
+// carried the body's inner sphere into a wall is cut back to where the sphere met it, and the
+// velocity into the wall is dropped. The next step's contact takes over from there.
+void World::StopAtWalls(BodyRecord& b) {
+  if (!b.sweep) return;
+  btRigidBody& body = *b.body;
+  const btVector3 to = body.getWorldTransform().getOrigin();
+  const btVector3 motion = to - b.stepStart;
+  const float radius = b.sweep->getRadius();
+  if (motion.length2() <= radius * radius) return;
+  WallSweep sweep(b, b.stepStart, to);
+  world_->convexSweepTest(b.sweep.get(), btTransform(btQuaternion::getIdentity(), b.stepStart),
+                          btTransform(btQuaternion::getIdentity(), to), sweep);
+  if (!sweep.hasHit()) return;
+  btTransform pose = body.getWorldTransform();
+  pose.setOrigin(b.stepStart + motion * sweep.m_closestHitFraction);
+  body.setWorldTransform(pose);
+  body.setInterpolationWorldTransform(pose);
+  const btVector3 n = sweep.m_hitNormalWorld;
+  const btVector3 v = body.getLinearVelocity();
+  if (v.dot(n) < 0.0f) body.setLinearVelocity(v - n * v.dot(n));
+}
+
+ColliderRecord* World::ColliderAt(const btCollisionObject* object, int childIndex) const {
+  if (ColliderRecord* c = RecordOf(object)) return c;
+  const BodyRecord* b = BodyOf(object);
+  const BodyRecord* t = b ? nullptr : TriggersOf(object);
+  if (!b && !t) return nullptr;
+  const std::vector<ColliderRecord*>& children = b ? b->parts : t->triggers;
+  if (childIndex >= 0 && static_cast<size_t>(childIndex) < children.size()) return children[static_cast<size_t>(childIndex)];
+  return children.size() == 1 ? children[0] : nullptr;
+}
+
+Vec3 World::VelocityAt(const ColliderRecord& c, const btVector3& point) const {
+  const BodyRecord* b = c.owner;
+  if (!b || !b->body) return Vec3(0.0f);
+  const btVector3 arm = point - b->body->getCenterOfMassPosition();
+  if (b->kinematic) return ToVec(b->body->getLinearVelocity() + b->body->getAngularVelocity().cross(arm));
+  return b->stepVelocity + glm::cross(b->stepAngularVelocity, ToVec(arm));
+}
+
+void World::FindEvents() {
+  candidates_.clear();
+  const int manifolds = dispatcher_->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      if (p.getDistance() > kKeepDistance) continue;
+      ColliderRecord* c0 = ColliderAt(m->getBody0(), p.m_index0);
+      ColliderRecord* c1 = ColliderAt(m->getBody1(), p.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      const btVector3 point = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f;
+      if (c0->order < c1->order) candidates_.push_back({c0, c1, p.getDistance(), point, p.m_normalWorldOnB});
+      else candidates_.push_back({c1, c0, p.getDistance(), point, -p.m_normalWorldOnB});
+    }
+  }
+  // Pairs in creation order, each with its deepest point first.
+  std::sort(candidates_.begin(), candidates_.end(), [](const Touch& x, const Touch& y) {
+    if (x.a->order != y.a->order) return x.a->order < y.a->order;
+    if (x.b->order != y.b->order) return x.b->order < y.b->order;
+    return x.distance < y.distance;
+  });
+  next_.clear();
+  for (size_t i = 0; i < candidates_.size(); ++i) {
+    const Touch& t = candidates_[i];
+    if (i > 0 && candidates_[i - 1].a == t.a && candidates_[i - 1].b == t.b) continue;
+    const PairKey key{t.a->order, t.b->order, t.a->builtTrigger || t.b->builtTrigger};
+    const bool was = std::binary_search(touching_.begin(), touching_.end(), key);
+    if (t.distance > (was ? kKeepDistance : kBeginDistance)) continue;
+    next_.push_back(key);
+    if (was) continue;
+    PairEvent e;
+    e.a = t.a->component;
+    e.b = t.b->component;
+    e.bodyA = t.a->owner ? t.a->owner->component : nullptr;
+    e.bodyB = t.b->owner ? t.b->owner->component : nullptr;
+    e.trigger = std::get<2>(key);
+    e.point = ToVec(t.point);
+    e.normal = ToVec(t.normal);
+    e.velocityA = VelocityAt(*t.a, t.point);
+    e.velocityB = VelocityAt(*t.b, t.point);
+    events_.push_back(std::move(e));
+  }
+  touching_.swap(next_);
+}
+
+void World::Step(float dt) {
+  events_.clear();
+  Sync();
+  BeforeStep(dt);
+  // One step of exactly dt: no sub-steps, no interpolation.
+  world_->stepSimulation(dt, 0, dt);
+  AfterStep();
+  FindEvents();
+}
+
+}  // namespace flipstick::physics_detail

@@ -1,0 +1,59 @@
+#pragma once
+// Glyphs of the interface font (DejaVu Sans Bold through fontconfig) rasterised by SDL2_ttf
+// into one coverage atlas, per pixel size, on first use.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/render/gl.h"
+
+struct _TTF_Font;
+
+namespace flipstick {
+
+class GlyphAtlas {
+ public:
+  struct Glyph {
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    int x = 0, y = 0;  // of the bitmap's top-left from the pen, y down from the line top
+    int width = 0, height = 0;
+    int advance = 0;
+  };
+  struct Metrics {
+    int ascent = 0, height = 0, lineSkip = 0;
+  };
+
+  GlyphAtlas();
+  ~GlyphAtlas();
+  // False (and one log line) when the font cannot be found; text is then not drawn.
+  bool Open();
+  bool ok() const { return !fontFile_.empty(); }
+
+  // Sizes are whole pixels, clamped to a sane range.
+  static int PixelSize(float pixels);
+  const Glyph* Get(int size, uint32_t codepoint);
+  Metrics metrics(int size);
+  int Kerning(int size, uint32_t previous, uint32_t codepoint);
+  // Uploads newly rasterised glyphs; the texture is single-channel coverage.
+  GLuint texture();
+  // Glyphs may move when the atlas fills and is rebuilt; callers check this between frames.
+  unsigned generation() const { return generation_; }
+
+ private:
+  _TTF_Font* Font(int size);
+  void Clear();
+
+  static constexpr int kSize = 2048;
+  std::string fontFile_;
+  std::map<int, _TTF_Font*> fonts_;
+  std::map<uint64_t, Glyph> glyphs_;
+  std::vector<uint8_t> pixels_;
+  int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  int dirtyMin_ = kSize, dirtyMax_ = -1;  // rows to upload
+  GLuint texture_ = 0;
+  unsigned generation_ = 0;
+  bool ttfStarted_ = false;
+};
+
+}  // namespace flipstick

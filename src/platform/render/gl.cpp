@@ -1,0 +1,123 @@
+#include "platform/render/gl.h"
+
+#include "platform/log/log.h"
+
+namespace flipstick::gl {
+
+namespace {
+
+GLuint Compile(const char* name, GLenum kind, const char* source) {
+  const GLuint s = glCreateShader(kind);
+  const char* parts[2] = {"#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n", source};
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char text[2048];
+    glGetShaderInfoLog(s, sizeof text, nullptr, text);
+    log::Error("shader ", name, (kind == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)"), " did not compile: ", text);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+GLuint Program(const char* name, const char* vertex, const char* fragment) {
+  const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex);
+  const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragment);
+  if (!vs || !fs) return 0;
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char text[2048];
+    glGetProgramInfoLog(p, sizeof text, nullptr, text);
+    log::Error("shader ", name, " did not link: ", text);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+GLuint Texture(int width, int height, GLenum internalFormat, GLenum format, GLenum type, const void* pixels) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+Target MakeTarget(int width, int height, bool depth, int samples) {
+  Target t;
+  t.width = width;
+  t.height = height;
+  t.samples = samples > 1 ? samples : 0;
+  t.color = Texture(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  if (depth) {
+    t.depth = Texture(width, height, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  GLuint resolveFbo = 0;
+  glGenFramebuffers(1, &resolveFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+  if (depth) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  t.fbo = t.resolveFbo = resolveFbo;
+  if (complete && t.samples) {
+    glGenRenderbuffers(1, &t.msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_RGBA8, width, height);
+    if (depth) {
+      glGenRenderbuffers(1, &t.msDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.msDepth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_DEPTH_COMPONENT24, width, height);
+    }
+    GLuint msFbo = 0;
+    glGenFramebuffers(1, &msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msColor);
+    if (depth) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msDepth);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    t.fbo = msFbo;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete || glGetError() != GL_NO_ERROR) Release(t);
+  return t;
+}
+
+void Resolve(const Target& t) {
+  if (!t.samples) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.resolveFbo);
+  glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height,
+                    GL_COLOR_BUFFER_BIT | (t.depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Release(Target& t) {
+  if (t.resolveFbo && t.resolveFbo != t.fbo) glDeleteFramebuffers(1, &t.resolveFbo);
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.color) glDeleteTextures(1, &t.color);
+  if (t.depth) glDeleteTextures(1, &t.depth);
+  if (t.msColor) glDeleteRenderbuffers(1, &t.msColor);
+  if (t.msDepth) glDeleteRenderbuffers(1, &t.msDepth);
+  t = Target{};
+}
+
+}  // namespace flipstick::gl

@@ -1,0 +1,33 @@
+#include "platform/render/quality.h"
+
+#include <algorithm>
+#include <array>
+
+namespace flipstick {
+
+namespace {
+// From phones of five years ago to desktops; the default (High) suits a current mid-range phone.
+constexpr std::array<QualityLevel, 6> kLevels{{
+    {"Very Low", 0.5f, 0, false, 512, 0.0f, false},
+    {"Low", 0.67f, 0, true, 512, 1.0f, false},
+    {"Medium", 0.8f, 0, true, 1024, 1.0f, true},
+    {"High", 1.0f, 2, true, 1024, 1.5f, true},
+    {"Very High", 1.0f, 4, true, 2048, 2.0f, true},
+    {"Ultra", 1.0f, 4, true, 4096, 3.0f, true},
+}};
+}  // namespace
+
+std::span<const QualityLevel> Quality::levels() { return kLevels; }
+
+std::vector<std::string> Quality::names() {
+  std::vector<std::string> out;
+  for (const auto& l : kLevels) out.emplace_back(l.name);
+  return out;
+}
+
+void Quality::SetLevel(int index, bool applyExpensiveChanges) {
+  level_ = std::clamp(index, 0, count() - 1);
+  if (applyExpensiveChanges) ++generation_;
+}
+
+}  // namespace flipstick

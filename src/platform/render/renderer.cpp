@@ -1,0 +1,627 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO_WARNINGS
+#include <stb_image_write.h>
+
+#include "platform/log/log.h"
+#include "platform/content/content_library.h"
+#include "platform/render/camera.h"
+#include "platform/render/environment.h"
+#include "platform/render/font.h"
+#include "platform/render/gl.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/pictures.h"
+#include "platform/render/post_process.h"
+#include "platform/render/quality.h"
+#include "platform/render/shaders.h"
+#include "platform/render/widget_pass.h"
+#include "platform/scene/engine.h"
+
+namespace flipstick {
+
+namespace {
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+};
+
+struct Instance {
+  float model[16];
+  float color[4];
+};
+
+struct DrawItem {
+  uint64_t sortKey;  // material first (texture, shading), then geometry
+  uint64_t meshKey;
+  GLuint texture;
+  bool flat;
+  bool castShadows;
+  const RenderMesh* mesh;
+  Instance instance;
+};
+
+// Uniform locations of a full-screen pass.
+struct Pass {
+  GLuint program = 0;
+  GLint u[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+  explicit Impl(Engine& e)
+      : engine(e), pictures(e.content().dir() / "pictures"), widgets(atlas, pictures) {}
+  ~Impl();
+  bool Init();
+  void EnsureTargets(Vec2 screen);
+  void ReleaseTargets();
+  void Gather();
+  GpuMesh& Upload(uint64_t key, const RenderMesh& mesh);
+  void DrawInstanced(bool depthOnly, int& calls);
+  void ShadowPass(const Camera& camera, const Light& sun, int& calls);
+  void ScenePass(const Camera* camera, const Light* sun, int& calls);
+  GLuint PostPasses(const Camera& camera, const PostProcessProfile& profile, int& calls);
+  void FullScreen(const Pass& pass, const gl::Target& target, int& calls);
+  const Environment& environment();
+
+  Engine& engine;
+  GlyphAtlas atlas;
+  Pictures pictures;
+  WidgetPass widgets;
+
+  GLuint meshProgram = 0, depthProgram = 0;
+  GLint mu[24];
+  GLint du = -1;
+  Pass sky, copy, blur, bright, bloom, dof, grade, vignette;
+  GLuint emptyVao = 0, instanceVbo = 0;
+  size_t instanceCapacity = 0;
+
+  gl::Target scene, ping, pong, half0, half1, quarter0, quarter1, frame;
+  gl::Target shadow;
+  GLuint shadowFbo = 0, shadowTexture = 0;
+  int shadowSize = 0;
+  Vec2 builtFor{0.0f};
+  unsigned builtGeneration = ~0u;
+  int samples = 0;
+  int maxSamples = 0;
+  bool warnedSamples = false;
+
+  std::unordered_map<uint64_t, GpuMesh> meshes;
+  std::vector<DrawItem> items;
+  std::vector<Instance> instances;
+  std::vector<MeshRenderer*> renderers;
+  std::vector<Light*> lights;
+  std::vector<PostProcessProfile*> profiles;
+  Mat4 viewProjection{1.0f}, lightMatrix{1.0f};
+
+  const Scene* envScene = nullptr;
+  Environment env;
+};
+
+Renderer::Impl::~Impl() {
+  ReleaseTargets();
+  for (auto& [key, m] : meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (GLuint p : {meshProgram, depthProgram, sky.program, copy.program, blur.program, bright.program, bloom.program,
+                   dof.program, grade.program, vignette.program})
+    if (p) glDeleteProgram(p);
+  if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+  if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+}
+
+bool Renderer::Impl::Init() {
+  atlas.Open();
+  meshProgram = gl::Program("mesh", shaders::kMeshVertex, shaders::kMeshFragment);
+  depthProgram = gl::Program("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
+  auto pass = [](const char* name, const char* fragment, std::initializer_list<const char*> uniforms) {
+    Pass p;
+    p.program = gl::Program(name, shaders::kScreenVertex, fragment);
+    int i = 0;
+    for (const char* u : uniforms) p.u[i++] = p.program ? gl::Uniform(p.program, u) : -1;
+    return p;
+  };
+  sky = pass("sky", shaders::kSkyFragment, {"u_inverseViewProjection", "u_top", "u_horizon", "u_ground"});
+  copy = pass("copy", shaders::kCopyFragment, {"u_source"});
+  blur = pass("blur", shaders::kBlurFragment, {"u_source", "u_direction"});
+  bright = pass("bright", shaders::kBrightFragment, {"u_source", "u_threshold"});
+  bloom = pass("bloom", shaders::kBloomFragment, {"u_source", "u_bloom", "u_intensity"});
+  dof = pass("depth of field", shaders::kDepthOfFieldFragment, {"u_source", "u_blurred", "u_depth", "u_clip", "u_focus"});
+  grade = pass("colour grading", shaders::kGradeFragment, {"u_source", "u_exposure", "u_contrast", "u_saturation", "u_tint"});
+  vignette = pass("vignette", shaders::kVignetteFragment, {"u_source", "u_intensity", "u_smoothness", "u_color", "u_aspect"});
+  if (!meshProgram || !depthProgram || !sky.program || !copy.program || !widgets.ok()) return false;
+  const char* names[] = {"u_viewProjection", "u_light", "u_sunDirection", "u_sunColor", "u_skyAmbient",
+                         "u_groundAmbient", "u_cameraPosition", "u_fogColor", "u_fog", "u_shadowMap",
+                         "u_shadow", "u_flat", "u_textured", "u_texture"};
+  for (int i = 0; i < 14; ++i) mu[i] = gl::Uniform(meshProgram, names[i]);
+  du = gl::Uniform(depthProgram, "u_light");
+  glGenVertexArrays(1, &emptyVao);
+  glGenBuffers(1, &instanceVbo);
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  items.reserve(512);
+  instances.reserve(512);
+  renderers.reserve(512);
+  lights.reserve(8);
+  profiles.reserve(4);
+  return true;
+}
+
+void Renderer::Impl::ReleaseTargets() {
+  for (gl::Target* t : {&scene, &ping, &pong, &half0, &half1, &quarter0, &quarter1, &frame}) gl::Release(*t);
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+  shadowFbo = shadowTexture = 0;
+  shadowSize = 0;
+}
+
+void Renderer::Impl::EnsureTargets(Vec2 screen) {
+  if (screen == builtFor && builtGeneration == Quality::generation() && frame.ok()) return;
+  for (;;) {
+    ReleaseTargets();
+    const QualityLevel& q = Quality::current();
+    const int sw = std::max(1, static_cast<int>(screen.x)), sh = std::max(1, static_cast<int>(screen.y));
+    const int w = std::max(1, static_cast<int>(std::lround(screen.x * q.renderScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(screen.y * q.renderScale)));
+    samples = q.msaaSamples > 1 ? std::min(q.msaaSamples, maxSamples) : 0;
+    if (q.msaaSamples > 1 && samples < q.msaaSamples && !warnedSamples) {
+      warnedSamples = true;
+      log::Info("multisampling limited to ", samples, "x by this GPU");
+    }
+    scene = gl::MakeTarget(w, h, true, samples);
+    ping = gl::MakeTarget(w, h, false);
+    pong = gl::MakeTarget(w, h, false);
+    half0 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
+    half1 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
+    quarter0 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
+    quarter1 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
+    frame = gl::MakeTarget(sw, sh, false);
+    bool ok = scene.ok() && ping.ok() && pong.ok() && half0.ok() && half1.ok() && quarter0.ok() && quarter1.ok() && frame.ok();
+    if (ok && q.shadows) {
+      shadowSize = q.shadowMapSize;
+      shadowTexture = gl::Texture(shadowSize, shadowSize, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+      glGenFramebuffers(1, &shadowFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+      GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    builtFor = screen;
+    if (ok || Quality::level() == 0) {
+      builtGeneration = Quality::generation();
+      if (!ok) log::Error("render targets of ", sw, "x", sh, " could not be made");
+      return;
+    }
+    // A weaker GPU: step down until the targets fit.
+    log::Info("quality \"", q.name, "\" is not supported here: using \"",
+              Quality::levels()[static_cast<size_t>(Quality::level() - 1)].name, "\"");
+    Quality::SetLevel(Quality::level() - 1);
+  }
+}
+
+const Environment& Renderer::Impl::environment() {
+  const Scene* s = &engine.activeScene();
+  if (s != envScene) {
+    env = ReadEnvironment(s->environment());
+    envScene = s;
+  }
+  return env;
+}
+
+GpuMesh& Renderer::Impl::Upload(uint64_t key, const RenderMesh& mesh) {
+  auto it = meshes.find(key);
+  if (it != meshes.end()) return it->second;
+  GpuMesh g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(RenderVertex)), mesh.vertices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, uv)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+               GL_STATIC_DRAW);
+  // Per-instance model matrix and colour come from the shared instance buffer.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  for (GLuint a = 0; a < 5; ++a) {
+    glEnableVertexAttribArray(3 + a);
+    glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
+    glVertexAttribDivisor(3 + a, 1);
+  }
+  glBindVertexArray(0);
+  g.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  return meshes.emplace(key, g).first->second;
+}
+
+void Renderer::Impl::Gather() {
+  items.clear();
+  renderers.clear();
+  engine.FindObjectsOfType(renderers);
+  for (MeshRenderer* r : renderers) {
+    if (!r->enabled()) continue;
+    const RenderMesh* mesh = r->renderMesh();
+    if (!mesh || mesh->indices.empty()) continue;
+    DrawItem item;
+    item.texture = r->texture.empty() ? 0 : pictures.Get(r->texture);
+    item.flat = r->shading == Shading::Flat;
+    item.meshKey = r->meshKey();
+    item.castShadows = r->castShadows;
+    item.mesh = mesh;
+    item.sortKey = (static_cast<uint64_t>(item.texture) << 40) ^ (item.flat ? 1ull << 39 : 0) ^ (item.meshKey & ((1ull << 39) - 1));
+    const Mat4 m = r->transform().localToWorld();
+    std::memcpy(item.instance.model, &m[0][0], sizeof item.instance.model);
+    std::memcpy(item.instance.color, &r->color[0], sizeof item.instance.color);
+    items.push_back(item);
+  }
+  std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.meshKey < b.meshKey;
+  });
+  // Instances in draw order, uploaded once for both passes.
+  instances.clear();
+  for (const DrawItem& i : items) instances.push_back(i.instance);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  const size_t bytes = instances.size() * sizeof(Instance);
+  if (bytes > instanceCapacity) {
+    instanceCapacity = std::max(bytes, instanceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+}
+
+void Renderer::Impl::DrawInstanced(bool depthOnly, int& calls) {
+  // Runs of one geometry and material become one instanced draw.
+  for (size_t i = 0; i < items.size();) {
+    size_t j = i + 1;
+    while (j < items.size() && items[j].meshKey == items[i].meshKey && items[j].texture == items[i].texture &&
+           items[j].flat == items[i].flat && (!depthOnly || items[j].castShadows == items[i].castShadows))
+      ++j;
+    const DrawItem& first = items[i];
+    if (!depthOnly || first.castShadows) {
+      GpuMesh& g = Upload(first.meshKey, *first.mesh);
+      glBindVertexArray(g.vao);
+      // Point the instance attributes at this run.
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      for (GLuint a = 0; a < 5; ++a)
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(i * sizeof(Instance) + a * 16));
+      if (!depthOnly) {
+        glUniform1i(mu[11], first.flat ? 1 : 0);
+        glUniform1i(mu[12], first.texture ? 1 : 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, first.texture);
+        glActiveTexture(GL_TEXTURE0);
+      }
+      glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+      ++calls;
+    }
+    i = j;
+  }
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::ShadowPass(const Camera& camera, const Light& sun, int& calls) {
+  // An orthographic box along the sun over the stretch in front of the camera, snapped to
+  // whole texels so shadow edges do not crawl as the camera moves.
+  const float extent = std::max(5.0f, sun.shadowDistance);
+  Vec3 dir = glm::normalize(sun.direction());
+  const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  Vec3 center = camera.transform().position() + camera.transform().forward() * (extent * 0.6f);
+  const Mat4 view = glm::lookAt(Vec3(0.0f), dir, up);
+  Vec4 lc = view * Vec4(center, 1.0f);
+  const float texel = 2.0f * extent / static_cast<float>(shadowSize);
+  lc.x = std::floor(lc.x / texel) * texel;
+  lc.y = std::floor(lc.y / texel) * texel;
+  const Mat4 proj = glm::ortho(lc.x - extent, lc.x + extent, lc.y - extent, lc.y + extent, -lc.z - extent * 3.0f, -lc.z + extent * 3.0f);
+  lightMatrix = proj * view;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(depthProgram);
+  glUniformMatrix4fv(du, 1, GL_FALSE, &lightMatrix[0][0]);
+  DrawInstanced(true, calls);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::FullScreen(const Pass& pass, const gl::Target& target, int& calls) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+  glViewport(0, 0, target.width, target.height);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  (void)pass;
+  ++calls;
+}
+
+void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& calls) {
+  const Environment& e = environment();
+  glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+  glViewport(0, 0, scene.width, scene.height);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glClearColor(e.clearColor.r, e.clearColor.g, e.clearColor.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!camera) return;
+  const float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height);
+  viewProjection = camera->ProjectionMatrix(aspect) * camera->ViewMatrix();
+  if (e.sky) {
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(sky.program);
+    const Mat4 inverse = glm::inverse(viewProjection);
+    glUniformMatrix4fv(sky.u[0], 1, GL_FALSE, &inverse[0][0]);
+    glUniform3fv(sky.u[1], 1, &e.skyTop[0]);
+    glUniform3fv(sky.u[2], 1, &e.skyHorizon[0]);
+    glUniform3fv(sky.u[3], 1, &e.skyGround[0]);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++calls;
+  }
+  if (items.empty()) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(meshProgram);
+  glUniformMatrix4fv(mu[0], 1, GL_FALSE, &viewProjection[0][0]);
+  glUniformMatrix4fv(mu[1], 1, GL_FALSE, &lightMatrix[0][0]);
+  const Vec3 sunDir = sun ? glm::normalize(sun->direction()) : glm::normalize(Vec3(-0.3f, -0.8f, 0.5f));
+  const Vec3 sunColor = sun ? Vec3(sun->color) * sun->intensity : Vec3(0.9f);
+  glUniform3fv(mu[2], 1, &sunDir[0]);
+  glUniform3fv(mu[3], 1, &sunColor[0]);
+  // Hemisphere ambient: the sky's tint from above, a darker ground bounce from below.
+  const Vec3 skyAmbient = e.ambientColor * e.ambientIntensity;
+  const Vec3 groundAmbient = skyAmbient * 0.55f;
+  glUniform3fv(mu[4], 1, &skyAmbient[0]);
+  glUniform3fv(mu[5], 1, &groundAmbient[0]);
+  const Vec3 eye = camera->transform().position();
+  glUniform3fv(mu[6], 1, &eye[0]);
+  glUniform3fv(mu[7], 1, &e.fogColor[0]);
+  glUniform3f(mu[8], e.fogStart, e.fogEnd, e.fog ? 1.0f : 0.0f);
+  const bool shadows = sun && sun->shadows && shadowFbo;
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : 0);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(mu[9], 2);
+  glUniform4f(mu[10], shadowSize ? 1.0f / static_cast<float>(shadowSize) : 0.0f, Quality::current().shadowSoftness,
+              sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f, shadows ? 1.0f : 0.0f);
+  glUniform1i(mu[13], 1);
+  DrawInstanced(false, calls);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+GLuint Renderer::Impl::PostPasses(const Camera& camera, const PostProcessProfile& p, int& calls) {
+  // Each active effect reads the previous result and writes the other ping-pong target.
+  const gl::Target* current = nullptr;  // null: the resolved scene
+  auto source = [&]() { return current ? current->color : scene.color; };
+  auto next = [&]() -> const gl::Target& { return current == &ping ? pong : ping; };
+  auto bindTexture = [](int unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+  };
+  const float px = static_cast<float>(scene.width) / 1080.0f;  // effects are sized for a 1080-wide screen
+
+  if (p.depthOfField.active && dof.program) {
+    // A blurred half-size copy, mixed in by how far each pixel is from the focus distance.
+    glUseProgram(copy.program);
+    glUniform1i(copy.u[0], 0);
+    bindTexture(0, source());
+    FullScreen(copy, half0, calls);
+    glUseProgram(blur.program);
+    glUniform1i(blur.u[0], 0);
+    const float r = std::max(0.25f, p.depthOfField.maxBlur * px * 0.25f);
+    for (int k = 0; k < 2; ++k) {
+      bindTexture(0, half0.color);
+      glUniform2f(blur.u[1], r / static_cast<float>(half0.width), 0.0f);
+      FullScreen(blur, half1, calls);
+      bindTexture(0, half1.color);
+      glUniform2f(blur.u[1], 0.0f, r / static_cast<float>(half0.height));
+      FullScreen(blur, half0, calls);
+    }
+    const gl::Target& out = next();
+    glUseProgram(dof.program);
+    glUniform1i(dof.u[0], 0);
+    glUniform1i(dof.u[1], 1);
+    glUniform1i(dof.u[2], 2);
+    glUniform2f(dof.u[3], camera.nearClipPlane, camera.farClipPlane);
+    glUniform2f(dof.u[4], p.depthOfField.focusDistance, p.depthOfField.focusRange);
+    bindTexture(0, source());
+    bindTexture(1, half0.color);
+    bindTexture(2, scene.depth);
+    FullScreen(dof, out, calls);
+    current = &out;
+  }
+  if (p.bloom.active && bloom.program) {
+    glUseProgram(bright.program);
+    glUniform1i(bright.u[0], 0);
+    glUniform1f(bright.u[1], p.bloom.threshold);
+    bindTexture(0, source());
+    FullScreen(bright, quarter0, calls);
+    glUseProgram(blur.program);
+    glUniform1i(blur.u[0], 0);
+    const float r = std::max(0.5f, p.bloom.radius * px * 1.5f);
+    for (int k = 0; k < 2; ++k) {
+      bindTexture(0, quarter0.color);
+      glUniform2f(blur.u[1], r * static_cast<float>(k + 1) / static_cast<float>(quarter0.width), 0.0f);
+      FullScreen(blur, quarter1, calls);
+      bindTexture(0, quarter1.color);
+      glUniform2f(blur.u[1], 0.0f, r * static_cast<float>(k + 1) / static_cast<float>(quarter0.height));
+      FullScreen(blur, quarter0, calls);
+    }
+    const gl::Target& out = next();
+    glUseProgram(bloom.program);
+    glUniform1i(bloom.u[0], 0);
+    glUniform1i(bloom.u[1], 1);
+    glUniform1f(bloom.u[2], p.bloom.intensity);
+    bindTexture(0, source());
+    bindTexture(1, quarter0.color);
+    FullScreen(bloom, out, calls);
+    current = &out;
+  }
+  if (p.colorGrading.active && grade.program) {
+    const gl::Target& out = next();
+    glUseProgram(grade.program);
+    glUniform1i(grade.u[0], 0);
+    glUniform1f(grade.u[1], p.colorGrading.exposure);
+    glUniform1f(grade.u[2], p.colorGrading.contrast);
+    glUniform1f(grade.u[3], p.colorGrading.saturation);
+    glUniform3fv(grade.u[4], 1, &p.colorGrading.tint[0]);
+    bindTexture(0, source());
+    FullScreen(grade, out, calls);
+    current = &out;
+  }
+  if (p.vignette.active && vignette.program) {
+    const gl::Target& out = next();
+    glUseProgram(vignette.program);
+    glUniform1i(vignette.u[0], 0);
+    glUniform1f(vignette.u[1], p.vignette.intensity);
+    glUniform1f(vignette.u[2], std::clamp(p.vignette.smoothness, 0.01f, 1.0f));
+    glUniform3fv(vignette.u[3], 1, &p.vignette.color[0]);
+    glUniform1f(vignette.u[4], static_cast<float>(scene.width) / static_cast<float>(scene.height));
+    bindTexture(0, source());
+    FullScreen(vignette, out, calls);
+    current = &out;
+  }
+  bindTexture(2, 0);
+  bindTexture(1, 0);
+  bindTexture(0, 0);
+  return source();
+}
+
+// ---- the system ----------------------------------------------------------------------------
+
+Renderer::Renderer(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::Create(Engine& engine) {
+  std::unique_ptr<Renderer> r(new Renderer(engine));
+  if (!r->impl_->Init()) {
+    log::Error("the renderer's shaders did not build on this GPU");
+    return nullptr;
+  }
+  return r;
+}
+
+void Renderer::SceneUnloading(Scene&) { impl_->envScene = nullptr; }
+
+void Renderer::Render() {
+  Impl& m = *impl_;
+  const Vec2 screen = m.engine.screenSize();
+  m.EnsureTargets(screen);
+  if (!m.frame.ok()) return;
+  int calls = 0;
+  Camera* camera = Camera::main(m.engine);
+  m.lights.clear();
+  m.engine.FindObjectsOfType(m.lights);
+  Light* sun = nullptr;
+  for (Light* l : m.lights)
+    if (l->enabled()) {
+      sun = l;
+      break;
+    }
+  if (camera) {
+    m.Gather();
+    if (sun && sun->shadows && m.shadowFbo && !m.items.empty()) m.ShadowPass(*camera, *sun, calls);
+    m.ScenePass(camera, sun, calls);
+    gl::Resolve(m.scene);
+
+    GLuint image = m.scene.color;
+    m.profiles.clear();
+    m.engine.FindObjectsOfType(m.profiles);
+    const PostProcessProfile* profile = nullptr;
+    for (const PostProcessProfile* p : m.profiles)
+      if (p->enabled()) {
+        profile = p;
+        break;
+      }
+    if (profile && Quality::current().postProcessing) image = m.PostPasses(*camera, *profile, calls);
+
+    // The scene, scaled to the screen, then the widgets at full resolution.
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(m.copy.program);
+    glUniform1i(m.copy.u[0], 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, image);
+    m.FullScreen(m.copy, m.frame, calls);
+  } else {
+    // Interface-only scenes (splash, menus) skip the 3D targets.
+    m.items.clear();
+    const Vec4 clear = m.environment().clearColor;
+    glBindFramebuffer(GL_FRAMEBUFFER, m.frame.fbo);
+    glViewport(0, 0, m.frame.width, m.frame.height);
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  const int widgetCalls = m.widgets.Draw(m.engine, screen);
+  calls += widgetCalls;
+
+  if (present_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.frame.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, m.frame.width, m.frame.height, 0, 0, m.frame.width, m.frame.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ++calls;
+  }
+
+  stats_.drawCalls = calls;
+  stats_.meshes = static_cast<int>(m.items.size());
+  stats_.widgetCalls = widgetCalls;
+  stats_.qualityLevel = Quality::level();
+  if (present_) present_();
+}
+
+std::vector<unsigned char> Renderer::ReadFrame(int& width, int& height) const {
+  const gl::Target& f = impl_->frame;
+  width = f.width;
+  height = f.height;
+  std::vector<unsigned char> pixels(static_cast<size_t>(f.width) * static_cast<size_t>(f.height) * 4);
+  if (!f.ok()) return pixels;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  return pixels;
+}
+
+void Renderer::Finish() const { glFinish(); }
+
+std::string Renderer::Screenshot(const std::string& path) const {
+  if (!impl_->frame.ok()) return "nothing has been drawn yet";
+  int w = 0, h = 0;
+  const std::vector<unsigned char> pixels = ReadFrame(w, h);
+  // PNG rows go top first; GL's go bottom first. The frame is opaque.
+  const size_t row = static_cast<size_t>(w) * 4;
+  std::vector<unsigned char> flipped(pixels.size());
+  for (int y = 0; y < h; ++y)
+    std::memcpy(flipped.data() + static_cast<size_t>(y) * row, pixels.data() + static_cast<size_t>(h - 1 - y) * row, row);
+  for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) return "cannot write \"" + path + "\"";
+  return {};
+}
+
+}  // namespace flipstick

@@ -1,0 +1,337 @@
+#include "platform/render/widget_pass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log/log.h"
+#include "platform/render/pictures.h"
+#include "platform/scene/engine.h"
+
+namespace flipstick {
+
+namespace {
+
+constexpr const char* kVertex = R"(
+layout(location = 0) in vec4 a_posUv;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec4 a_local;
+layout(location = 3) in vec4 a_params;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_local;
+out vec4 v_params;
+void main() {
+  v_uv = a_posUv.zw;
+  v_color = a_color;
+  v_local = a_local;
+  v_params = a_params;
+  gl_Position = vec4(a_posUv.xy / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Modes: 0 rounded rectangle (radius 0: plain), 1 circle, 2 picture, 3 glyph, 4 glyph shadow.
+constexpr const char* kFragment = R"(
+uniform sampler2D u_atlas;
+uniform sampler2D u_picture;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_local;   // xy: pixels from the rectangle's centre; zw: half size
+in vec4 v_params;  // x: corner radius, y: mode, z: fill amount, w: blur in atlas texels
+out vec4 o_color;
+float box(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+  int mode = int(v_params.y + 0.5);
+  vec4 c = v_color;
+  if (mode == 3) {
+    c.a *= texture(u_atlas, v_uv).r;
+  } else if (mode == 4) {
+    vec2 t = vec2(v_params.w) / vec2(textureSize(u_atlas, 0));
+    float a = 0.0;
+    for (int y = -2; y <= 2; ++y)
+      for (int x = -2; x <= 2; ++x) a += texture(u_atlas, v_uv + vec2(float(x), float(y)) * t * 0.5).r;
+    c.a *= a / 25.0;
+  } else {
+    vec2 half_ = v_local.zw;
+    float d = mode == 1 ? length(v_local.xy) - min(half_.x, half_.y)
+                        : box(v_local.xy, half_, min(v_params.x, min(half_.x, half_.y)));
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+    if (mode == 2) c *= texture(u_picture, v_uv);
+    if (v_local.x + half_.x > v_params.z * 2.0 * half_.x + 0.001) discard;
+  }
+  if (c.a <= 0.0) discard;
+  o_color = c;
+}
+)";
+
+uint32_t NextCodepoint(const std::string& s, size_t& i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const int bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  uint32_t cp = bytes == 1 ? lead : bytes == 2 ? lead & 0x1Fu : bytes == 3 ? lead & 0x0Fu : lead & 0x07u;
+  for (int k = 1; k < bytes && i + static_cast<size_t>(k) < s.size(); ++k)
+    cp = cp << 6 | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3Fu);
+  i += static_cast<size_t>(bytes);
+  return cp;
+}
+
+Vec4 Premix(Vec4 c, const Vec4& tint) { return c * tint; }
+
+}  // namespace
+
+// ---- text layout ---------------------------------------------------------------------------
+
+void LayoutText(GlyphAtlas& atlas, const Text& text, const ScreenRect& rect, float scale, TextLayout& out) {
+  out.lines.clear();
+  out.pixelSize = GlyphAtlas::PixelSize(text.fontSize * scale);
+  const GlyphAtlas::Metrics m = atlas.metrics(out.pixelSize);
+  out.lineSkip = static_cast<float>(m.lineSkip);
+  const std::string& s = text.text;
+  // Greedy wrapping at spaces; a word longer than the line overflows it rather than break.
+  TextLine line;
+  size_t lastSpace = std::string::npos;
+  float widthAtSpace = 0.0f;
+  uint32_t previous = 0;
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    const uint32_t cp = NextCodepoint(s, i);
+    if (cp == '\n') {
+      line.end = at;
+      out.lines.push_back(line);
+      line = {i, i, 0.0f};
+      lastSpace = std::string::npos;
+      previous = 0;
+      continue;
+    }
+    const GlyphAtlas::Glyph* g = atlas.Get(out.pixelSize, cp);
+    const float advance = g ? static_cast<float>(g->advance + (previous ? atlas.Kerning(out.pixelSize, previous, cp) : 0)) : 0.0f;
+    if (text.wrap && cp != ' ' && line.width + advance > rect.width && lastSpace != std::string::npos) {
+      out.lines.push_back({line.begin, lastSpace, widthAtSpace});
+      line.begin = lastSpace + 1;
+      line.width -= widthAtSpace + static_cast<float>(atlas.Get(out.pixelSize, ' ') ? atlas.Get(out.pixelSize, ' ')->advance : 0);
+      lastSpace = std::string::npos;
+    }
+    if (cp == ' ') {
+      lastSpace = at;
+      widthAtSpace = line.width;
+    }
+    line.width += advance;
+    line.end = i;
+    previous = cp;
+  }
+  line.end = s.size();
+  if (line.end > line.begin || out.lines.empty()) out.lines.push_back(line);
+  // Trailing spaces do not count towards centring.
+  for (TextLine& l : out.lines) {
+    while (l.end > l.begin && s[l.end - 1] == ' ') {
+      const GlyphAtlas::Glyph* g = atlas.Get(out.pixelSize, ' ');
+      l.width -= g ? static_cast<float>(g->advance) : 0.0f;
+      --l.end;
+    }
+  }
+  const float block = out.lineSkip * static_cast<float>(out.lines.size() - 1) + static_cast<float>(m.height);
+  const int row = static_cast<int>(text.alignment) / 3;  // 0 upper, 1 middle, 2 lower
+  const float top = rect.y + rect.height;
+  out.top = row == 0 ? top : row == 1 ? rect.y + rect.height * 0.5f + block * 0.5f : rect.y + block;
+  out.top = std::round(out.top);
+}
+
+// ---- the pass ------------------------------------------------------------------------------
+
+WidgetPass::WidgetPass(GlyphAtlas& atlas, Pictures& pictures) : atlas_(atlas), pictures_(pictures) {
+  program_ = gl::Program("widgets", kVertex, kFragment);
+  if (!program_) return;
+  uScreen_ = gl::Uniform(program_, "u_screen");
+  uAtlas_ = gl::Uniform(program_, "u_atlas");
+  uPicture_ = gl::Uniform(program_, "u_picture");
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  for (GLuint a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
+  }
+  glBindVertexArray(0);
+  const uint32_t white = 0xFFFFFFFFu;
+  white_ = gl::Texture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  vertices_.reserve(8192);
+  batches_.reserve(64);
+  layout_.lines.reserve(32);
+}
+
+WidgetPass::~WidgetPass() {
+  if (program_) glDeleteProgram(program_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (white_) glDeleteTextures(1, &white_);
+}
+
+void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv,
+                      float blur) {
+  if (color.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
+  if (!picture) picture = white_;
+  if (batches_.empty() || batches_.back().picture != picture)
+    batches_.push_back({static_cast<int>(vertices_.size()), 0, picture});
+  // One pixel of margin so the signed-distance edge is smoothed outside the rectangle too.
+  const float pad = mode < 3.0f ? 1.0f : 0.0f;
+  const float hw = r.width * 0.5f, hh = r.height * 0.5f;
+  const float cx = r.x + hw, cy = r.y + hh;
+  const float du = (uv.z - uv.x) / r.width * pad, dv = (uv.w - uv.y) / r.height * pad;
+  auto corner = [&](float sx, float sy) {
+    const float px = sx * (hw + pad), py = sy * (hh + pad);
+    const float u = sx < 0 ? uv.x - du : uv.z + du;
+    const float v = sy > 0 ? uv.y - dv : uv.w + dv;  // v = 0 at the top edge
+    vertices_.push_back({cx + px, cy + py, u, v, color.r, color.g, color.b, color.a, px, py, hw, hh, radius, mode, fill, blur});
+  };
+  corner(-1, -1), corner(1, -1), corner(1, 1);
+  corner(-1, -1), corner(1, 1), corner(-1, 1);
+  batches_.back().count += 6;
+}
+
+void WidgetPass::EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale) {
+  Vec4 color = Premix(image.color, style.tint);
+  GLuint picture = 0;
+  if (!image.picture.empty()) picture = pictures_.Get(image.picture);
+  const float mode = image.shape == ImageShape::Circle ? 1.0f : picture ? 2.0f : 0.0f;
+  const float radius = image.shape == ImageShape::RoundedRectangle ? image.cornerRadius * canvasScale * style.scale : 0.0f;
+  // A circle picture is masked by the circle; pictures keep their own alpha.
+  Quad(rect, color, picture && image.shape == ImageShape::Circle ? 1.0f : mode, radius, std::clamp(image.fillAmount, 0.0f, 1.0f),
+       picture);
+}
+
+void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style& style, float canvasScale) {
+  if (!atlas_.ok() || text.text.empty()) return;
+  const Vec4 color = Premix(text.color, style.tint);
+  if (color.a <= 0.0f) return;
+  LayoutText(atlas_, text, rect, canvasScale * style.scale, layout_);
+  const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
+  const float offset = std::max(1.0f, static_cast<float>(layout_.pixelSize) * 0.05f);
+  for (int pass = text.shadow ? 0 : 1; pass < 2; ++pass) {
+    // The shadow first: a blurred, darker copy a little below and to the right.
+    const Vec4 c = pass == 0 ? Vec4(0.0f, 0.0f, 0.0f, color.a * 0.45f) : color;
+    const Vec2 shift = pass == 0 ? Vec2(offset * 0.6f, -offset) : Vec2(0.0f);
+    float lineTop = layout_.top;
+    for (const TextLine& line : layout_.lines) {
+      float pen = column == 0 ? rect.x : column == 1 ? rect.x + (rect.width - line.width) * 0.5f : rect.x + rect.width - line.width;
+      pen = std::round(pen);
+      uint32_t previous = 0;
+      for (size_t i = line.begin; i < line.end;) {
+        const uint32_t cp = NextCodepoint(text.text, i);
+        const GlyphAtlas::Glyph* g = atlas_.Get(layout_.pixelSize, cp);
+        if (!g) continue;
+        if (previous) pen += static_cast<float>(atlas_.Kerning(layout_.pixelSize, previous, cp));
+        previous = cp;
+        if (g->width > 0) {
+          const float blurPad = pass == 0 ? 2.0f : 0.0f;
+          const ScreenRect q{pen + static_cast<float>(g->x) + shift.x - blurPad,
+                             lineTop - static_cast<float>(g->y + g->height) + shift.y - blurPad,
+                             static_cast<float>(g->width) + blurPad * 2, static_cast<float>(g->height) + blurPad * 2};
+          const float texel = 1.0f / 2048.0f;
+          const Vec4 uv{g->u0 - blurPad * texel, g->v0 - blurPad * texel, g->u1 + blurPad * texel, g->v1 + blurPad * texel};
+          Quad(q, c, pass == 0 ? 4.0f : 3.0f, 0.0f, 1.0f, 0, uv, pass == 0 ? std::max(1.5f, offset * 0.8f) : 0.0f);
+        }
+        pen += static_cast<float>(g->advance);
+      }
+      lineTop -= layout_.lineSkip;
+    }
+  }
+}
+
+void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, float canvasScale) {
+  if (!o.activeInHierarchy()) return;
+  Style style = parentStyle;
+  const WidgetRect* rect = o.GetComponent<WidgetRect>();
+  ScreenRect r = rect ? rect->ScreenRectangle() : ScreenRect{};
+  const Button* button = o.GetComponent<Button>();
+  if (button && rect) {
+    // Pressed: a little smaller and darker; not interactable: faded and greyed.
+    if (button->pressed()) {
+      style.scale *= 0.95f;
+      style.about = r.center();
+      style.tint *= Vec4(0.82f, 0.82f, 0.82f, 1.0f);
+    }
+    if (!button->interactable || !button->enabled()) style.tint *= Vec4(0.75f, 0.75f, 0.75f, 0.55f);
+  }
+  if (style.scale != 1.0f) {
+    r.x = style.about.x + (r.x - style.about.x) * style.scale;
+    r.y = style.about.y + (r.y - style.about.y) * style.scale;
+    r.width *= style.scale;
+    r.height *= style.scale;
+  }
+  if (rect) {
+    for (const auto& c : o.components()) {
+      if (c->destroyed() || !c->enabled()) continue;
+      if (const auto* image = dynamic_cast<const Image*>(c.get())) EmitImage(*image, r, style, canvasScale);
+      else if (const auto* text = dynamic_cast<const Text*>(c.get())) EmitText(*text, r, style, canvasScale);
+    }
+  }
+  for (Transform* child : o.transform().children()) Visit(engine, child->object(), style, canvasScale);
+}
+
+int WidgetPass::Draw(Engine& engine, Vec2 screen) {
+  if (!program_) return 0;
+  vertices_.clear();
+  batches_.clear();
+  Canvas* canvases[16];
+  int n = 0;
+  for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
+    scene->ForEachObject([&](Object& o) {
+      if (n < 16 && o.activeInHierarchy() && !o.transform().parent())
+        if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled()) canvases[n++] = c;
+    });
+  std::stable_sort(canvases, canvases + n, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (int i = 0; i < n; ++i) Visit(engine, canvases[i]->object(), Style{}, canvases[i]->ScaleFactor());
+  return Flush(screen);
+}
+
+void WidgetPass::DrawBackground(Vec2 screen, Vec4 top, Vec4 bottom) {
+  if (!program_) return;
+  vertices_.clear();
+  batches_.clear();
+  const float hw = screen.x * 0.5f, hh = screen.y * 0.5f;
+  batches_.push_back({0, 6, white_});
+  auto v = [&](float x, float y, const Vec4& c) {
+    vertices_.push_back({x, y, 0, 0, c.r, c.g, c.b, c.a, x - hw, y - hh, hw, hh, 0, 0, 1, 0});
+  };
+  v(0, 0, bottom), v(screen.x, 0, bottom), v(screen.x, screen.y, top);
+  v(0, 0, bottom), v(screen.x, screen.y, top), v(0, screen.y, top);
+  Flush(screen);
+}
+
+int WidgetPass::Flush(Vec2 screen) {
+  if (vertices_.empty()) return 0;
+  glUseProgram(program_);
+  glUniform2f(uScreen_, screen.x, screen.y);
+  glUniform1i(uAtlas_, 0);
+  glUniform1i(uPicture_, 1);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlas_.ok() ? atlas_.texture() : white_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const size_t bytes = vertices_.size() * sizeof(Vertex);
+  if (bytes > capacity_) {
+    capacity_ = std::max(bytes, capacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  int calls = 0;
+  for (const Batch& b : batches_) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, b.picture);
+    glDrawArrays(GL_TRIANGLES, b.first, b.count);
+    ++calls;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  return calls;
+}
+
+}  // namespace flipstick

@@ -1,0 +1,76 @@
+#pragma once
+// Draws the widget trees of every canvas over the frame: shapes (rectangles, rounded
+// rectangles and circles by signed distance in the shader), pictures and text, in one
+// vertex stream split only where the picture changes.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/render/font.h"
+#include "platform/render/gl.h"
+#include "platform/widgets/widgets.h"
+
+namespace flipstick {
+
+class Engine;
+class Pictures;
+
+// Where each line of a text goes inside its rectangle (pixels from the bottom-left).
+struct TextLine {
+  size_t begin = 0, end = 0;  // bytes of the text
+  float width = 0.0f;
+};
+struct TextLayout {
+  std::vector<TextLine> lines;
+  int pixelSize = 0;
+  float lineSkip = 0.0f;
+  float top = 0.0f;  // of the first line
+};
+// Lays `text` out in `rect`; glyphs are visited through `glyph(codepoint, penX, lineTop)`.
+void LayoutText(GlyphAtlas& atlas, const Text& text, const ScreenRect& rect, float scale, TextLayout& out);
+
+class WidgetPass {
+ public:
+  WidgetPass(GlyphAtlas& atlas, Pictures& pictures);
+  ~WidgetPass();
+  bool ok() const { return program_ != 0; }
+  // Draws into the bound framebuffer of `screen` pixels; returns the draw calls made.
+  int Draw(Engine& engine, Vec2 screen);
+  // Draws one full-screen gradient for scenes without a 3D camera.
+  void DrawBackground(Vec2 screen, Vec4 top, Vec4 bottom);
+
+ private:
+  struct Vertex {
+    float x, y, u, v;
+    float r, g, b, a;
+    float lx, ly, hw, hh;
+    float radius, mode, fill, blur;
+  };
+  struct Batch {
+    int first, count;
+    GLuint picture;
+  };
+  struct Style {
+    Vec4 tint{1.0f};
+    float scale = 1.0f;
+    Vec2 about{0.0f};
+  };
+  void Visit(Engine& engine, Object& o, const Style& style, float canvasScale);
+  void Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv = {0, 0, 1, 1},
+            float blur = 0.0f);
+  void EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale);
+  void EmitText(const Text& text, const ScreenRect& rect, const Style& style, float canvasScale);
+  int Flush(Vec2 screen);
+
+  GlyphAtlas& atlas_;
+  Pictures& pictures_;
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+  GLint uScreen_ = -1, uAtlas_ = -1, uPicture_ = -1;
+  std::vector<Vertex> vertices_;
+  std::vector<Batch> batches_;
+  TextLayout layout_;
+  size_t capacity_ = 0;
+};
+
+}  // namespace flipstick

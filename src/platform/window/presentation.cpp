@@ -1,0 +1,69 @@
+#include "platform/window/presentation.h"
+
+#include "platform/audio/audio.h"
+#include "platform/render/quality.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/engine.h"
+#include "platform/window/widget_input.h"
+#include "platform/window/window.h"
+
+namespace flipstick {
+
+Presentation::~Presentation() = default;
+
+std::unique_ptr<Presentation> Presentation::Open(Mode mode, std::optional<Vec2> screen, std::string& error, bool& noDisplay) {
+  noDisplay = false;
+  std::unique_ptr<Presentation> p(new Presentation());
+  p->mode_ = mode;
+  if (mode == Mode::Headless) {
+    p->screen_ = screen.value_or(Vec2(1080.0f, 2340.0f));
+    return p;
+  }
+  p->window_ = Window::Open(mode == Mode::Offscreen ? Window::Mode::Offscreen : Window::Mode::Windowed, screen, error);
+  if (!p->window_) {
+    noDisplay = error == "no display";
+    return nullptr;
+  }
+  p->screen_ = p->window_->drawableSize();
+  return p;
+}
+
+bool Presentation::Install(Engine& engine, bool scripted, std::string& error) {
+  AudioSystem::Install(engine, mode_ != Mode::Headless);
+  widgets_ = &WidgetInput::Install(engine);
+  if (!window_) return true;
+  std::unique_ptr<Renderer> r = Renderer::Create(engine);
+  if (!r) {
+    error = "the renderer cannot run on this GPU";
+    return false;
+  }
+  Window* w = window_.get();
+  if (mode_ == Mode::Windowed) r->set_present([w, scripted] {
+    w->Present();
+    // Scripts drive the game between frames; keep the OS window answering meanwhile.
+    if (scripted && w->mode() == Window::Mode::Windowed) w->DrainEvents();
+  });
+  renderer_ = engine.AddSystem(std::move(r));
+  return true;
+}
+
+float Presentation::BeginFrame(Engine& engine, std::optional<float> fixed) {
+  float dt = fixed.value_or(1.0f / 60.0f);
+  if (window_) {
+    if (mode_ == Mode::Windowed) {
+      const double real = window_->Pace(Quality::targetFrameRate());
+      if (!fixed && !firstFrame_) dt = static_cast<float>(real);
+    }
+    window_->PumpEvents(engine, widgets_);
+  }
+  firstFrame_ = false;
+  return dt;
+}
+
+std::function<std::string(const std::string&)> Presentation::screenshotFunction() const {
+  if (!renderer_) return nullptr;
+  Renderer* r = renderer_;
+  return [r](const std::string& path) { return r->Screenshot(path); };
+}
+
+}  // namespace flipstick

@@ -1,0 +1,122 @@
+#include "platform/window/widget_input.h"
+
+#include <algorithm>
+
+#include "platform/scene/engine.h"
+
+namespace flipstick {
+
+WidgetInput& WidgetInput::Install(Engine& engine) { return *engine.AddSystem(std::make_unique<WidgetInput>(engine)); }
+
+namespace {
+
+// Canvases in draw order (sort order, then scene order), each tree depth first: the order the
+// renderer draws, so the last hit is the one on top.
+template <class Fn> void ForEachCanvasTree(Engine& engine, Fn&& fn) {
+  Canvas* canvases[16];
+  int n = 0;
+  for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
+    scene->ForEachObject([&](Object& o) {
+      if (n < 16 && o.activeInHierarchy())
+        if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled() && !o.transform().parent()) canvases[n++] = c;
+    });
+  std::stable_sort(canvases, canvases + n, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (int i = 0; i < n; ++i) fn(canvases[i]->object());
+}
+
+template <class Fn> void VisitTree(Object& o, Fn&& fn) {
+  if (!o.activeInHierarchy()) return;
+  fn(o);
+  for (Transform* child : o.transform().children()) VisitTree(child->object(), fn);
+}
+
+}  // namespace
+
+template <class T> T* WidgetInput::TopmostAt(Vec2 point) const {
+  T* hit = nullptr;
+  bool blocked = false;
+  ForEachCanvasTree(engine_, [&](Object& root) {
+    VisitTree(root, [&](Object& o) {
+      const WidgetRect* rect = o.GetComponent<WidgetRect>();
+      if (!rect || !rect->ScreenRectangle().Contains(point)) return;
+      // A visible image drawn above the widget (a panel over a button), other than the widget's
+      // own parts, takes the press.
+      T* t = o.GetComponent<T>();
+      const Image* image = o.GetComponent<Image>();
+      if (t && t->enabled()) {
+        hit = t;
+        blocked = false;
+      } else if (hit && image && image->enabled() && image->color.a > 0.01f &&
+                 !o.transform().IsChildOf(hit->transform())) {
+        blocked = true;
+      }
+    });
+  });
+  return blocked ? nullptr : hit;
+}
+
+void WidgetInput::DeliverEvents() {
+  const Input& in = engine_.input();
+  const Vec2 at = in.PointerPosition();
+  if (in.PointerWentDown()) {
+    Button* b = TopmostAt<Button>(at);
+    pressed_ = b && b->interactable ? b : nullptr;
+    if (Button* p = pressed_.get()) p->set_pressed(true);
+    InputField* field = TopmostAt<InputField>(at);
+    if (field != focused_.get()) {
+      if (focused_) EndEdit();
+      Focus(field);
+    }
+  }
+  Button* p = pressed_.get();
+  if (p) {
+    // The pressed look follows the finger leaving and re-entering the button.
+    const bool inside = p->object().activeInHierarchy() && p->GetComponent<WidgetRect>() &&
+                        p->GetComponent<WidgetRect>()->ScreenRectangle().Contains(at);
+    p->set_pressed(inside && in.PointerHeld() && p->interactable);
+    if (in.PointerReleased()) {
+      pressed_ = nullptr;
+      p->set_pressed(false);
+      if (inside && p->interactable && p->isActiveAndEnabled()) p->Click();
+    }
+  }
+}
+
+void WidgetInput::SceneUnloading(Scene&) {
+  pressed_ = nullptr;
+  focused_ = nullptr;
+}
+
+ScreenRect WidgetInput::focusedRect() const {
+  const InputField* f = focused_.get();
+  const WidgetRect* r = f ? f->GetComponent<WidgetRect>() : nullptr;
+  return r ? r->ScreenRectangle() : ScreenRect{};
+}
+
+void WidgetInput::Focus(InputField* field) { focused_ = field; }
+
+void WidgetInput::TypeText(const std::string& utf8) {
+  if (InputField* f = focused_.get()) f->Type(f->text + utf8);
+}
+
+void WidgetInput::Backspace() {
+  InputField* f = focused_.get();
+  if (!f || f->text.empty()) return;
+  size_t end = f->text.size() - 1;
+  while (end > 0 && (static_cast<unsigned char>(f->text[end]) & 0xC0) == 0x80) --end;
+  f->text.erase(end);
+}
+
+void WidgetInput::EndEdit() {
+  InputField* f = focused_.get();
+  focused_ = nullptr;
+  if (!f) return;
+  const Ref<InputField> self(f);
+  const std::vector<CallBinding> bindings = f->onEndEdit;
+  for (const auto& b : bindings) {
+    Invoke(engine_, b);
+    if (!self) return;
+  }
+}
+
+}  // namespace flipstick

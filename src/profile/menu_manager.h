@@ -1,0 +1,83 @@
+#pragma once
+// The menu scene's controller: sets up the profile on the first run, shows name, coins and
+// rating, cycles the mode, enters offline play (levels or endless) and online rooms with a
+// one-second fade, opens the menu's panels, asks for a rating after enough matches, and runs
+// the skin buttons (buy, try, start) of the previewed family every frame.
+#include <string>
+
+#include "core/instance.h"
+#include "platform/content/component_types.h"
+#include "platform/scene/component.h"
+#include "platform/widgets/widgets.h"
+
+namespace flipstick {
+
+class SelectLevel;
+
+class MenuManager : public Component, public SingleInstance<MenuManager> {
+ public:
+  // Matches finished since the last prompt before the rate prompt shows again.
+  static constexpr int kRatePromptMatches = 6;
+
+  Ref<SelectLevel> selectLevel;
+  Ref<Object> panelSelectLevel, panelSetting, panelMoreGames, panelModeGame, panelEnterName, panelRateGame,
+      panelExitGame;
+  Ref<Text> nameTypeGame1, nameTypeGame2, nameTypeGame3;
+  Ref<Text> numberTypeGame, numberTypeGame2, numberTypeGame3;
+  Ref<Text> namePlayerText, eloText, coinText;
+  // Each has a text label as its first child.
+  Ref<Object> buttonTry, buttonStart, buttonBuy;
+  // The fade cover: always black, only its alpha changes.
+  Ref<Image> bgTranstation;
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnFrame() override;
+  void OnDestroy() override { ReleaseInstance(); }
+
+  // Button operations.
+  void PanelLevelMode();
+  void PanelEndlessMode();
+  void EnterGameplayOffline();
+  void EnterGameplayOnline(int size);
+  void PanelSetting();
+  void PanelMoreGames();
+  void PanelModeGames();
+  void PanelEnterName();
+  void ChangeTypeGame();
+  void LinkToStore(int idGame);
+  void ButtonTry();
+  void ButtonBuy();
+  void ExitGame();
+  void NeverRateGame();
+  void LaterRateGame();
+  void RateGame();
+  void Ranking();
+  // The settings panel's sound switch. The run-wide SoundManager is reached through its
+  // Instance: a binding to the menu scene's own copy would point at a copy that removed itself
+  // on every menu visit after the first.
+  void SoundOn();
+  void SoundOff();
+
+  Routine TranstationStartScene(float time);
+  Routine TranstationEndScene(float time, std::string nameScene);
+
+  static void Describe(TypeBuilder<MenuManager>& t);
+
+ private:
+  void HandleSkinButtons();
+  void SetTryLabel(const std::string& text);
+  void SetTryInteractable(bool interactable);
+  // Starts the fade towards `nameScene`, or stays (with a log line) when this build lacks it.
+  void FadeOutTo(std::string_view nameScene);
+  void PlayClickRight();
+
+  bool onceTimeForAds = true;
+};
+
+// "ELO: 1010[+10]", "ELO: 997[-3]": the rating and the change of the last online match.
+std::string EloLabel(int elo, int resultElo);
+// Minutes and two-digit seconds of a trial's remaining time: 525 -> "8:45".
+std::string TrialCountdownLabel(int remainingSeconds);
+
+}  // namespace flipstick

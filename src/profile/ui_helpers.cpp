@@ -1,0 +1,52 @@
+#include "profile/ui_helpers.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/scene/engine.h"
+#include "platform/widgets/widgets.h"
+#include "profile/sound_manager.h"
+
+namespace flipstick {
+
+void UIPanel::ClosePanel() {
+  // The routine's first step restores the speed at once; hiding the panel then ends it.
+  StartRoutine(ReturnTimeScaleNormal());
+  object().SetActive(false);
+  if (SoundManager* sound = SoundManager::Instance()) sound->PlayClickRight();
+}
+
+Routine UIPanel::ReturnTimeScaleNormal() {
+  while (engine().clock().timeScale() != 1.0f) {
+    engine().clock().set_timeScale(1.0f);
+    co_await NextFrame{};
+  }
+}
+
+void UIPanel::Describe(TypeBuilder<UIPanel>& t) { t.Call("ClosePanel", &UIPanel::ClosePanel); }
+
+void ShowFPS::OnFrame() {
+  // Scaled time: while paused the frame time is 0 and the shown rate climbs.
+  deltaTime += (engine().clock().delta() - deltaTime) * 0.1f;
+  Text* label = fpsText.get();
+  if (!label) return;
+  const float rate = std::ceil(1.0f / deltaTime);
+  char buffer[48];
+  if (std::isfinite(rate))
+    std::snprintf(buffer, sizeof buffer, "FPS: %.0f", static_cast<double>(rate));
+  else
+    std::snprintf(buffer, sizeof buffer, "FPS: Infinity");
+  if (label->text != buffer) label->text = buffer;
+}
+
+void ShowFPS::Describe(TypeBuilder<ShowFPS>& t) {
+  t.Field("fpsText", &ShowFPS::fpsText).Field("deltaTime", &ShowFPS::deltaTime);
+}
+
+void QuitOnEscapeOrBack::OnFrame() {
+  if (engine().input().BackPressed()) engine().RequestQuit();
+}
+
+void QuitOnEscapeOrBack::Describe(TypeBuilder<QuitOnEscapeOrBack>&) {}
+
+}  // namespace flipstick

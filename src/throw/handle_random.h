@@ -1,0 +1,19 @@
+#pragma once
+// A group that keeps one random variant of its members: before its first frame one variant is
+// drawn and shown, and every other variant is destroyed.
+#include <vector>
+
+#include "platform/content/component_types.h"
+#include "platform/scene/component.h"
+
+namespace flipstick {
+
+class HandleRandom : public Component {
+ public:
+  std::vector<Ref<Object>> listObject;  // the variants
+
+  void OnStart() override;
+  static void Describe(TypeBuilder<HandleRandom>& t) { t.Field("listObject", &HandleRandom::listObject); }
+};
+
+}  // namespace flipstick

@@ -1,0 +1,58 @@
+#include "throw/object_movement.h"
+
+#include "match/game_manager_gameplay1.h"
+#include "platform/scene/engine.h"
+#include "worlds/room_link.h"
+
+namespace flipstick {
+
+ObjectMovement::Pace ObjectMovement::PaceAt(float seconds) {
+  if (seconds <= 20.0f) return {1, 0.5f};
+  if (seconds <= 40.0f) return {2, 0.75f};
+  if (seconds <= 60.0f) return {3, 1.0f};
+  if (seconds <= 80.0f) return {4, 1.25f};
+  if (seconds <= 100.0f) return {5, 1.5f};
+  return {6, 1.75f};
+}
+
+void ObjectMovement::OnStart() {
+  firstPosition = transform().position();
+  myTransform = &object();
+}
+
+void ObjectMovement::OnFrame() {
+  if (IsOnlineMatch()) {
+    // Online the master client moves it (its motion reaches the others by replication).
+    const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+    if (!OwnsRoomObjects() || match->statusGame != StatusGame::Playing) return;
+  }
+  const float dt = engine().clock().delta();
+  time += dt;
+  const Pace pace = PaceAt(time);
+  level = pace.level;
+  speed = pace.speed;
+
+  Transform& t = transform();
+  Vec3 p = t.position();
+  // The limits are tested before the move, so a frame's step may pass them.
+  if (typeMovemet == TypeMovemet::Right) {
+    if (p.x < firstPosition.x + kHalfTravel) p.x += dt * speed;
+    else typeMovemet = TypeMovemet::Left;
+  }
+  if (typeMovemet == TypeMovemet::Left) {
+    if (p.x > firstPosition.x - kHalfTravel) p.x -= dt * speed;
+    else typeMovemet = TypeMovemet::Right;
+  }
+  t.set_position(p);
+}
+
+void ObjectMovement::Describe(TypeBuilder<ObjectMovement>& t) {
+  t.Field("time", &ObjectMovement::time)
+      .Field("level", &ObjectMovement::level)
+      .Field("speed", &ObjectMovement::speed)
+      .Field("firstPosition", &ObjectMovement::firstPosition)
+      .Field("typeMovemet", &ObjectMovement::typeMovemet)
+      .Field("myTransform", &ObjectMovement::myTransform);
+}
+
+}  // namespace flipstick

@@ -1,0 +1,27 @@
+#include "throw/object_rotation.h"
+
+#include "platform/scene/engine.h"
+#include "worlds/room_link.h"
+
+namespace flipstick {
+
+void ObjectRotation::OnFrame() {
+  // Euler angles turn about z, then x, then y, so adding to y is a turn about the world's
+  // vertical axis; done on the rotation itself it keeps x and z exact.
+  Transform& t = transform();
+  const float step = glm::radians(engine().clock().delta() * speed);
+  t.set_rotation(glm::angleAxis(step, Vec3(0.0f, 1.0f, 0.0f)) * t.rotation());
+}
+
+void ObjectRotation::DestroyObject() {
+  RoomLink* room = RoomLink::Current();
+  if (room && room->IsMasterClient()) room->DestroyRoomObject(object());
+}
+
+void ObjectRotation::DestroyObject_RPC() {
+  if (RoomLink* room = RoomLink::Current()) room->SendToAll(object(), "DestroyObject", {}, false);
+}
+
+void ObjectRotation::Describe(TypeBuilder<ObjectRotation>& t) { t.Field("speed", &ObjectRotation::speed); }
+
+}  // namespace flipstick

@@ -1,0 +1,86 @@
+#include "throw/swipe.h"
+
+#include <cmath>
+
+#include "platform/scene/engine.h"
+
+namespace flipstick {
+
+void Swipe::Reset() {
+  swipeDelta = Vec2(0.0f);
+  startTouch = Vec2(0.0f);
+  isDraging = false;
+  isEventHandle = false;
+  isEventHandleLeft = false;
+  isEventHandleRight = false;
+  onceTime = true;
+}
+
+void Swipe::OnStart() {
+  Reset();
+  maxDistanceSwipe = 15.0f;
+}
+
+// Ties go vertical, and a zero dy counts as up.
+Swipe::Direction Swipe::DirectionOf(Vec2 delta) {
+  if (std::fabs(delta.x) > std::fabs(delta.y)) return delta.x < 0.0f ? Direction::Left : Direction::Right;
+  return delta.y < 0.0f ? Direction::Down : Direction::Up;
+}
+
+void Swipe::RaiseFlag(Direction d) {
+  switch (d) {
+    case Direction::Left: swipeLeft = true; break;
+    case Direction::Right: swipeRight = true; break;
+    case Direction::Up: swipeUp = true; break;
+    case Direction::Down: swipeDown = true; break;
+  }
+}
+
+void Swipe::OnFrame() {
+  const Input& input = engine().input();
+  tap = swipeLeft = swipeRight = swipeUp = swipeDown = false;
+
+  if (input.PointerWentDown()) {
+    tap = true;
+    isDraging = true;
+    startTouch = input.PointerPosition();
+  } else if (input.PointerReleased()) {
+    // The delta of the last held frame decides; it is not measured again at the release.
+    if (glm::length(swipeDelta) > maxDistanceSwipe && isDraging) {
+      RaiseFlag(DirectionOf(swipeDelta));
+      isDraging = false;
+    }
+    Reset();
+  }
+
+  // A press at pixel (0, 0) reads as no drag: the zero start is the idle marker.
+  if (glm::dot(startTouch, startTouch) >= kVectorEpsilonSquared && input.PointerHeld()) {
+    swipeDelta = input.PointerPosition() - startTouch;
+    if (glm::length(swipeDelta) > maxDistanceSwipe && !isEventHandle && onceTime) {
+      const Direction d = DirectionOf(swipeDelta);
+      if (d == Direction::Left) isEventHandleLeft = true;
+      if (d == Direction::Right) isEventHandleRight = true;
+      RaiseFlag(d);
+      isEventHandle = true;
+      onceTime = false;
+    }
+  }
+}
+
+void Swipe::Describe(TypeBuilder<Swipe>& t) {
+  t.Field("tap", &Swipe::tap)
+      .Field("swipeLeft", &Swipe::swipeLeft)
+      .Field("swipeRight", &Swipe::swipeRight)
+      .Field("swipeUp", &Swipe::swipeUp)
+      .Field("swipeDown", &Swipe::swipeDown)
+      .Field("isDraging", &Swipe::isDraging)
+      .Field("startTouch", &Swipe::startTouch)
+      .Field("swipeDelta", &Swipe::swipeDelta)
+      .Field("maxDistanceSwipe", &Swipe::maxDistanceSwipe)
+      .Field("isEventHandle", &Swipe::isEventHandle)
+      .Field("isEventHandleLeft", &Swipe::isEventHandleLeft)
+      .Field("isEventHandleRight", &Swipe::isEventHandleRight)
+      .Field("onceTime", &Swipe::onceTime);
+}
+
+}  // namespace flipstick

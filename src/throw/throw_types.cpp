@@ -1,0 +1,22 @@
+#include "throw/throw_types.h"
+
+#include "platform/content/component_types.h"
+#include "throw/follow_camera.h"
+#include "throw/interactive.h"
+#include "throw/swipe.h"
+#include "throw/template_data.h"
+#include "throw/throw_object.h"
+
+namespace flipstick {
+
+void RegisterThrowTypes(ComponentTypes& types) {
+  types.Register<ThrowObject>("ThrowObject");
+  types.Register<Interactive>("Interactive");
+  types.Register<FollowCamera>("FollowCamera");
+  types.Register<Swipe>("Swipe");
+  types.Register<ListSkin>("ListSkin");
+  types.Register<StartTransform>("StartTransform");
+  types.Register<MainObject>("MainObject");
+}
+
+}  // namespace flipstick

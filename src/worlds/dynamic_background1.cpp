@@ -1,0 +1,116 @@
+#include "worlds/dynamic_background1.h"
+
+#include "core/random.h"
+#include "match/game_manager_gameplay1.h"
+#include "platform/log/log.h"
+#include "platform/scene/engine.h"
+#include "throw/template_data.h"
+#include "throw/throw_object.h"
+#include "worlds/room_link.h"
+
+namespace flipstick {
+
+void DynamicBackground1::OnStart() {
+  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+  if (!IsOnlineMatch() && match && match->mainPlayer) player = &match->mainPlayer->object();
+  // Online too: each peer draws its own scenery.
+  LayRow(Row::Fence, kBatch, false);
+  LayRow(Row::Near, kBatch, false);
+  LayRow(Row::Far, kBatch, false);
+}
+
+void DynamicBackground1::OnFrame() {
+  if (IsOnlineMatch()) return;
+  // In destroy mode the player's object is replaced after each hit: follow the current one.
+  if (!player) {
+    if (GameManagerGameplay1* match = GameManagerGameplay1::Instance(); match && match->mainPlayer)
+      player = &match->mainPlayer->object();
+  }
+  Object* p = player.get();
+  if (!p) return;
+  const float x = p->transform().position().x;
+  Extend(Row::Fence, lastPositionFence, onceTime1, x);
+  Extend(Row::Near, lastPositionBackground1, onceTime2, x);
+  Extend(Row::Far, lastPositionBackground2, onceTime3, x);
+}
+
+void DynamicBackground1::Extend(Row row, Vec3& last, bool& latch, float playerX) {
+  if (last.x - playerX < kLookAhead) {
+    if (latch) {
+      LayRow(row, kBatch, true);
+      latch = false;
+    }
+  } else {
+    latch = true;
+  }
+}
+
+void DynamicBackground1::LayRow(Row row, int count, bool laterBatch) {
+  for (int i = 0; i < count; ++i) LayPiece(row, laterBatch);
+}
+
+void DynamicBackground1::LayPiece(Row row, bool laterBatch) {
+  const Vec3& first = row == Row::Fence ? firstPositionFence : row == Row::Near ? firstPositionBackground1 : firstPositionBackground2;
+  Vec3& last = row == Row::Fence ? lastPositionFence : row == Row::Near ? lastPositionBackground1 : lastPositionBackground2;
+  bool& started = row == Row::Fence ? fenceStarted_ : row == Row::Near ? nearStarted_ : farStarted_;
+  const std::vector<std::string>* list = row == Row::Near ? &listBackground1 : row == Row::Far ? &listBackground2 : nullptr;
+  if (row == Row::Fence ? fence.empty() : list->empty()) {
+    log::Warning("DynamicBackground1 on ", object().path(), " has no templates for a row; it stays empty");
+    return;
+  }
+
+  // 1. The made x: the gap is drawn before any other draw for the piece.
+  float madeX = first.x;
+  if (started) {
+    float gap = 0.0f;
+    switch (row) {
+      case Row::Fence: gap = static_cast<float>(Random::Range(0, 4) + 2); break;
+      case Row::Near: gap = Random::Range(1.5f, 3.5f); break;
+      case Row::Far: gap = laterBatch ? Random::Range(6.0f, 7.5f) : Random::Range(5.5f, 7.5f); break;
+    }
+    madeX = last.x + gap;
+  }
+  started = true;
+
+  // 2-3. The template, and the piece made unturned on the row's line.
+  const std::string& name =
+      row == Row::Fence ? fence : (*list)[static_cast<size_t>(Random::Range(0, static_cast<int>(list->size())))];
+  const Vec3 made(madeX, first.y, first.z);
+  Object* piece = engine().Instantiate(name, made, kIdentityRotation);
+
+  // 4. Near and far pieces take their height, depth and turn from their MainObject data.
+  if (piece && row != Row::Fence) {
+    const MainObject* data = piece->GetComponent<MainObject>();
+    const Vec3 startPosition = data ? data->startPosition : made;
+    const Vec3 startRotation = data ? data->startRotation : Vec3(0.0f);
+    const float zOffset = row == Row::Near ? Random::Range(0.0f, 0.5f) : Random::Range(-0.3f, 0.1f);
+    piece->transform().set_position(Vec3(madeX, startPosition.y, startPosition.z + zOffset));
+    if (row == Row::Near) {
+      const float turn = Random::Range(-15.0f, 15.0f);
+      piece->transform().set_eulerAngles(Vec3(startRotation.x, startRotation.y + turn, startRotation.z));
+    } else {
+      piece->transform().set_eulerAngles(startRotation);
+    }
+  }
+
+  // 5. Only x moves along the row.
+  last = made;
+}
+
+void DynamicBackground1::Describe(TypeBuilder<DynamicBackground1>& t) {
+  t.Field("fence", &DynamicBackground1::fence)
+      .Field("listBackground1", &DynamicBackground1::listBackground1)
+      .Field("listBackground2", &DynamicBackground1::listBackground2)
+      .Field("firstPositionFence", &DynamicBackground1::firstPositionFence)
+      .Field("firstPositionBackground1", &DynamicBackground1::firstPositionBackground1)
+      .Field("firstPositionBackground2", &DynamicBackground1::firstPositionBackground2)
+      .Field("player", &DynamicBackground1::player)
+      .Field("lastPositionFence", &DynamicBackground1::lastPositionFence)
+      .Field("lastPositionBackground1", &DynamicBackground1::lastPositionBackground1)
+      .Field("lastPositionBackground2", &DynamicBackground1::lastPositionBackground2)
+      .Field("onceTime1", &DynamicBackground1::onceTime1)
+      .Field("onceTime2", &DynamicBackground1::onceTime2)
+      .Field("onceTime3", &DynamicBackground1::onceTime3);
+}
+
+}  // namespace flipstick

@@ -1,0 +1,305 @@
+// The four offline gameplay scenes played through the automation driver by a scripted player:
+// it reads the thrown object through `objects` / `get` and throws with `swipe`, as a QA bot does.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "support/automation_client.h"
+#include "support/engine_fixture.h"
+
+namespace flipstick::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class Player {
+ public:
+  explicit Player(const TempDir& data)
+      : game_({"--headless", "--data-dir", data.path().string(), "--seed", "1"}) {}
+  ~Player() { game_.Quit(); }
+
+  void Pref(const std::string& key, const Json& value) {
+    const char* type = value.is_string() ? "string" : value.is_number_integer() ? "int" : "float";
+    ASSERT_EQ(game_.Send({{"op", "set_pref"}, {"key", key}, {"type", type}, {"value", value}})["ok"], true);
+  }
+  void Load(const std::string& scene) {
+    const Json r = game_.Send({{"op", "load"}, {"scene", scene}});
+    ASSERT_EQ(r["ok"], true) << r.dump();
+  }
+  std::string Step(int frames) { return game_.Send({{"op", "step"}, {"frames", frames}})["scene"]; }
+  // The thrown object: there is one at a time in these scenes.
+  Json Object() {
+    const Json r = game_.Send({{"op", "objects"}, {"tag", "Player"}});
+    return r["objects"].empty() ? Json() : r["objects"][0];
+  }
+  float X() { return Object()["position"][0].get<float>(); }
+  Json Throw(const std::string& field) {
+    return game_.Send({{"op", "get"}, {"path", Object()["path"]}, {"component", "ThrowObject"}, {"field", field}})["value"];
+  }
+  Json Manager(const std::string& field) {
+    return game_.Send({{"op", "get"}, {"path", "GameManager"}, {"component", "GameManagerGameplay1"}, {"field", field}})["value"];
+  }
+  // A swipe from the lower middle of the screen by (dx, dy) pixels.
+  void Swipe(float dx, float dy) {
+    game_.Send({{"op", "swipe"}, {"from", {540, 300}}, {"to", {540 + dx, 300 + dy}}, {"frames", 8}});
+  }
+  // Steps until the object is pinned where it landed or its play is over.
+  bool WaitForLanding(int maxFrames = 600) {
+    for (int f = 0; f < maxFrames; f += 10) {
+      Step(10);
+      if (Throw("isStop") == true || Throw("statusPlayer") == "End") return true;
+    }
+    return false;
+  }
+  bool WaitForReady(int maxFrames = 300) {
+    for (int f = 0; f < maxFrames; f += 5) {
+      if (Throw("isReadyThrow") == true) return true;
+      Step(5);
+    }
+    return false;
+  }
+  // Text of every widget shown, by path.
+  std::map<std::string, std::string> Shown() {
+    std::map<std::string, std::string> out;
+    const Json ui = game_.Send(Json{{"op", "ui"}});
+    for (const auto& w : ui["widgets"])
+      out[w["path"].get<std::string>()] = w.contains("text") && w["text"].is_string() ? w["text"].get<std::string>() : "";
+    return out;
+  }
+  Json Prefs() { return game_.Send({{"op", "prefs"}})["prefs"]; }
+  size_t SoundManagers() { return game_.Send({{"op", "objects"}, {"component", "SoundManager"}})["objects"].size(); }
+  void Key() { game_.Send({{"op", "key"}, {"key", "back"}}); }
+  double TimeScale() { return game_.Send({{"op", "scene"}})["time_scale"].get<double>(); }
+  Json Click(const std::string& path) { return game_.Send({{"op", "click"}, {"path", path}}); }
+
+ private:
+  AutomationClient game_;
+};
+
+constexpr const char* kLevelPanel = "Canvas/EndGameLevelMode/Card/";
+constexpr const char* kEndPanel = "Canvas/EndGamePanel/Card/";
+
+TEST(MatchE2E, AThrowLandsAndSticksAndTheNextWaitsUntilTheObjectIsAtRest) {
+  struct Case {
+    const char* scene;
+    float dx, dy;
+  };
+  for (const Case& c : {Case{"Gameplay1", 150, 800}, Case{"Gameplay2", 0, 1400}}) {
+    SCOPED_TRACE(c.scene);
+    TempDir data;
+    Player p(data);
+    p.Pref("OfflineMode", "EndlessMode");
+    p.Load(c.scene);
+    p.Step(60);
+    ASSERT_TRUE(p.WaitForReady());
+    const Json before = p.Object()["position"];
+    p.Swipe(c.dx, c.dy);
+    ASSERT_TRUE(p.WaitForLanding());
+    EXPECT_EQ(p.Throw("isStop"), true);
+    EXPECT_EQ(p.Throw("statusPlayer"), "Playing");
+    EXPECT_NE(p.Object()["position"], before);
+    const Json landed = p.Object()["position"];
+    EXPECT_EQ(p.Object()["velocity"], Json::array({0.0, 0.0, 0.0}));
+    // A swipe made at once after the landing comes before the object has been still for 0.2 s.
+    EXPECT_EQ(p.Throw("isReadyThrow"), false);
+    p.Swipe(c.dx, c.dy);
+    p.Step(60);
+    EXPECT_EQ(p.Object()["position"], landed);
+    // Once at rest long enough, the same swipe throws.
+    ASSERT_TRUE(p.WaitForReady());
+    p.Swipe(c.dx, c.dy);
+    p.Step(10);
+    EXPECT_NE(p.Object()["position"], landed);
+  }
+}
+
+TEST(MatchE2E, SurvivalObjectHangsAtTheSpawnPointThenLandsAndSticks) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Load("Gameplay3");  // straight into survival, no menu needed
+  p.Step(30);
+  EXPECT_NEAR(p.Object()["position"][1].get<float>(), 3.0f, 1e-3f);  // held at the spawn point
+  ASSERT_TRUE(p.WaitForLanding());                                     // falls after the hold
+  EXPECT_EQ(p.Throw("isStop"), true);
+  p.Swipe(600, 1200);  // survival objects are always ready
+  p.Step(5);
+  EXPECT_EQ(p.Throw("isStop"), false);
+  ASSERT_TRUE(p.WaitForLanding());
+  EXPECT_EQ(p.Throw("isStop"), true);
+  EXPECT_EQ(p.Throw("countDeath"), 0);
+  const auto shown = p.Shown();
+  EXPECT_TRUE(shown.count("Canvas/HUD/Hearts/Heart1") && shown.count("Canvas/HUD/Hearts/Heart3"));
+  EXPECT_NE(shown.at("Canvas/HUD/EndlessModeUI/Value"), "00:00");
+}
+
+TEST(MatchE2E, RacingLevelOneIsWonAtTheGoalAndNextOpensLevelTwo) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "LevelMode");
+  p.Pref("TypeGame", 0);
+  p.Load("Gameplay1");
+  EXPECT_EQ(p.Manager("roadDistance"), 20.0);
+  EXPECT_EQ(p.Shown()["Canvas/HUD/LevelModeUI/Level"], "LEVEL 1");
+  p.Step(30);
+  for (int throwsLeft = 15; throwsLeft > 0 && p.Throw("statusPlayer") != "End"; --throwsLeft) {
+    ASSERT_TRUE(p.WaitForReady());
+    p.Swipe(200, 1200);
+    ASSERT_TRUE(p.WaitForLanding());
+  }
+  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  EXPECT_EQ(p.Throw("isWin"), true);
+  const float distance = p.Throw("distance").get<float>();
+  EXPECT_GT(distance, 20.0f);
+  EXPECT_EQ(p.Manager("vectorBarHandle"), Json::array({770.0, 40.0}));
+
+  const auto shown = p.Shown();
+  EXPECT_EQ(shown.at(std::string(kLevelPanel) + "Result"), "WIN!");
+  EXPECT_TRUE(shown.count(std::string(kLevelPanel) + "NextButton"));
+  EXPECT_FALSE(shown.count(std::string(kLevelPanel) + "RestartButton"));
+  EXPECT_EQ(shown.at(std::string(kLevelPanel) + "CoinRow/Coin"), std::to_string(static_cast<int>(distance / 20)));
+  const Json prefs = p.Prefs();
+  EXPECT_EQ(prefs["CurrentLevel0"]["value"], 1);
+  EXPECT_EQ(prefs["LevelMode01"]["value"], "OK");
+  EXPECT_EQ(prefs["Coin"]["value"], static_cast<int>(distance / 20));
+  EXPECT_EQ(prefs["CountRateGame"]["value"], 1);
+
+  ASSERT_EQ(p.Click(std::string(kLevelPanel) + "NextButton")["ok"], true);
+  EXPECT_EQ(p.Step(1), "Gameplay1");
+  EXPECT_EQ(p.Manager("roadDistance"), 25.0);
+  EXPECT_EQ(p.Shown()["Canvas/HUD/LevelModeUI/Level"], "LEVEL 2");
+}
+
+TEST(MatchE2E, FlippingLevelOneIsWonInTheAirOnTheSecondFlip) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "LevelMode");
+  p.Pref("TypeGame", 1);
+  p.Pref("CurrentLevel1", 0);
+  p.Load("Gameplay2");
+  EXPECT_EQ(p.Manager("maxCountFlipping"), 2.0);
+  p.Step(30);
+  for (int throwsLeft = 6; throwsLeft > 0 && p.Throw("statusPlayer") != "End"; --throwsLeft) {
+    ASSERT_TRUE(p.WaitForReady());
+    p.Swipe(0, 1800);
+    ASSERT_TRUE(p.WaitForLanding());
+  }
+  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  EXPECT_EQ(p.Throw("isWin"), true);
+  EXPECT_EQ(p.Throw("countFlipping"), 2);  // ended the moment the target was reached
+  const auto shown = p.Shown();
+  EXPECT_EQ(shown.at(std::string(kLevelPanel) + "Result"), "WIN!");
+  EXPECT_EQ(shown.at(std::string(kLevelPanel) + "CoinRow/Coin"), "1");
+  const Json prefs = p.Prefs();
+  EXPECT_EQ(prefs["CurrentLevel1"]["value"], 1);
+  EXPECT_EQ(prefs["LevelMode11"]["value"], "OK");
+  EXPECT_EQ(prefs["Coin"]["value"], 1);
+}
+
+TEST(MatchE2E, FallingIntoTheLavaEndsAnEndlessFlippingRunWithItsRecord) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Pref("BestScore", 1);
+  p.Pref("Coin", 10);
+  p.Load("Gameplay2");
+  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Best"], "1");
+  p.Step(30);
+  for (int throwsLeft = 4; throwsLeft > 0 && p.Throw("countFlipping").get<int>() < 2; --throwsLeft) {
+    ASSERT_TRUE(p.WaitForReady());
+    p.Swipe(0, 1800);
+    ASSERT_TRUE(p.WaitForLanding());
+  }
+  ASSERT_GE(p.Throw("countFlipping").get<int>(), 2);
+  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], std::to_string(p.Throw("countFlipping").get<int>()));
+  ASSERT_TRUE(p.WaitForReady());
+  p.Swipe(-900, 1200);  // off the stage, past the spikes, into the lava
+  ASSERT_TRUE(p.WaitForLanding());
+  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  EXPECT_EQ(p.Throw("isWin"), false);
+  const int flips = p.Throw("countFlipping").get<int>();  // the fatal throw may have flipped too
+
+  const auto shown = p.Shown();
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), std::to_string(flips));
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Best"), std::to_string(flips));
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "CoinRow/Coin"), std::to_string(flips / 2));
+  EXPECT_FALSE(shown.count("Canvas/EndGameLevelMode"));
+  const Json prefs = p.Prefs();
+  EXPECT_EQ(prefs["BestScore"]["value"], flips);
+  EXPECT_EQ(prefs["Coin"]["value"], 10 + flips / 2);
+  EXPECT_FALSE(prefs.contains("CurrentLevel0"));  // endless play touches no level key
+
+  // Restart plays the same scene again from scratch.
+  ASSERT_EQ(p.Click(std::string(kEndPanel) + "RestartButton")["ok"], true);
+  EXPECT_EQ(p.Step(2), "Gameplay2");
+  EXPECT_EQ(p.Throw("countFlipping"), 0);
+  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Best"], std::to_string(flips));
+}
+
+TEST(MatchE2E, ALostFlippingLevelOffersARestartAndUnlocksNothing) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "LevelMode");
+  p.Pref("TypeGame", 1);
+  p.Pref("CurrentLevel1", 3);  // five flips needed
+  p.Load("Gameplay2");
+  EXPECT_EQ(p.Shown()["Canvas/HUD/LevelModeUI/Level"], "LEVEL 4");
+  p.Step(30);
+  ASSERT_TRUE(p.WaitForReady());
+  p.Swipe(-900, 1200);
+  ASSERT_TRUE(p.WaitForLanding());
+  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  const auto shown = p.Shown();
+  EXPECT_EQ(shown.at(std::string(kLevelPanel) + "Result"), "LOSE!");
+  EXPECT_TRUE(shown.count(std::string(kLevelPanel) + "RestartButton"));
+  EXPECT_FALSE(shown.count(std::string(kLevelPanel) + "NextButton"));
+  const Json prefs = p.Prefs();
+  EXPECT_EQ(prefs["CurrentLevel1"]["value"], 3);
+  EXPECT_FALSE(prefs.contains("LevelMode14"));
+}
+
+TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Load("Gameplay4");
+  p.Step(5);
+  p.Swipe(300, 900);  // too early: the object has not settled on the pad yet
+  EXPECT_NEAR(p.X(), 0.0f, 1e-3f);
+  ASSERT_TRUE(p.WaitForReady());
+  p.Swipe(0, 600);  // straight up and down past the pad, into the end zone
+  p.Step(20);
+  EXPECT_GT(p.Object()["position"][1].get<float>(), 1.5f);
+  ASSERT_TRUE(p.WaitForLanding(900));
+  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  const auto shown = p.Shown();
+  EXPECT_TRUE(shown.count(std::string(kEndPanel) + "Score"));
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), std::to_string(p.Manager("countScoreGameplay4").get<int>()));
+  EXPECT_EQ(p.Prefs()["CountRateGame"]["value"], 1);
+}
+
+TEST(MatchE2E, BackKeyPausesAndTheMenuButtonLeavesAtNormalSpeed) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Load("Gameplay1");
+  p.Step(30);
+  p.Key();
+  p.Step(1);
+  EXPECT_EQ(p.TimeScale(), 0.0);
+  EXPECT_TRUE(p.Shown().count("Canvas/PausePanel/Card/ResumeButton"));
+  ASSERT_EQ(p.Click("Canvas/PausePanel/Card/ResumeButton")["ok"], true);
+  EXPECT_EQ(p.TimeScale(), 1.0);
+  EXPECT_FALSE(p.Shown().count("Canvas/PausePanel/Card/ResumeButton"));
+  p.Key();
+  p.Step(1);
+  ASSERT_EQ(p.Click("Canvas/PausePanel/Card/MenuButton")["ok"], true);
+  EXPECT_EQ(p.Step(1), "Menu");
+  EXPECT_EQ(p.TimeScale(), 1.0);
+  EXPECT_EQ(p.Object(), Json());  // the player object went with its scene
+  EXPECT_EQ(p.SoundManagers(), 1u);  // the sound manager came along
+}
+
+}  // namespace
+}  // namespace flipstick::testing

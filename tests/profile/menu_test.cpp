@@ -1,0 +1,254 @@
+// The shipped menu scene: first-run profile, labels, mode cycling, the rate prompt, the exit
+// prompt, fades and scene entry, store links and the skin buttons.
+#include <gtest/gtest.h>
+
+#include "platform/content/content_library.h"
+#include "profile/menu_manager.h"
+#include "profile/preference_keys.h"
+#include "profile/sound_manager.h"
+#include "menu_support.h"
+
+namespace flipstick::testing {
+namespace {
+
+const std::string kModeName = "Canvas/ModeButton/Name", kModeNumber = "Canvas/ModeButton/Number";
+const std::string kModeName2 = "Canvas/PanelModeGame/Card/ModeBadge/Name", kModeNumber2 = "Canvas/PanelModeGame/Card/ModeBadge/Number";
+const std::string kModeName3 = "Canvas/PanelSelectLevel/Card/ModeName", kModeNumber3 = "Canvas/PanelSelectLevel/Card/ModeNumber";
+
+TEST(MenuLabels, RatingShowsTheChangeWithItsSign) {
+  EXPECT_EQ(EloLabel(1010, 10), "ELO: 1010[+10]");
+  EXPECT_EQ(EloLabel(997, -3), "ELO: 997[-3]");
+  EXPECT_EQ(EloLabel(1000, 0), "ELO: 1000[+0]");
+  EXPECT_EQ(TrialCountdownLabel(525), "8:45");
+  EXPECT_EQ(TrialCountdownLabel(600), "10:00");
+  EXPECT_EQ(TrialCountdownLabel(9), "0:09");
+}
+
+TEST(MenuStart, AFreshInstallGetsItsFirstRunProfile) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(2);
+  Preferences& p = m.prefs();
+  EXPECT_EQ(p.GetInt(keys::kElo), 1000);
+  EXPECT_EQ(p.GetString(keys::Skin(0)), "OK");
+  for (int mode = 0; mode < 3; ++mode) EXPECT_EQ(p.GetString(keys::LevelMode(mode, 0)), "OK") << mode;
+  EXPECT_EQ(p.GetInt(keys::kTypeGame), 0);
+  EXPECT_EQ(p.GetInt(keys::kQualityGraphic), 2);
+  EXPECT_EQ(p.GetInt(keys::kIDGamePopupAds), 0) << "the popup is only filled when its panel opens";
+
+  EXPECT_EQ(m.TextAt(kModeName), "RACING");
+  EXPECT_EQ(m.TextAt(kModeNumber), "1");
+  EXPECT_EQ(m.TextAt(kModeName2), "RACING");
+  EXPECT_EQ(m.TextAt("Canvas/Profile/Elo"), "ELO: 1000[+0]");
+  EXPECT_EQ(m.TextAt("Canvas/Coins/Value"), "0");
+  EXPECT_TRUE(m.Shown("Canvas/PanelEnterName"));
+  EXPECT_FALSE(m.Shown("Canvas/PanelRateGame"));
+  EXPECT_TRUE(m.Shown("Canvas/Tutorial"));
+  // Family 0 is owned: the start button, never the buy button.
+  EXPECT_TRUE(m.Shown("Canvas/ButtonStart"));
+  EXPECT_FALSE(m.Shown("Canvas/ButtonBuy"));
+  EXPECT_FALSE(m.Get<Button>("Canvas/ButtonTry").interactable);
+}
+
+TEST(MenuStart, AReturningPlayerSeesTheStoredProfile) {
+  MenuEngine m;
+  Preferences& p = m.prefs();
+  p.SetString(keys::kFirstElo, "OK");
+  p.SetInt(keys::kElo, 997);
+  p.SetInt(keys::kResultElo, -3);
+  p.SetInt(keys::kCoin, 420);
+  p.SetString(keys::kNamePlayer, "ZOE");
+  p.SetString(keys::kFirstPlayername, "OK");
+  p.SetString(keys::kFirstTutorial, "OK");
+  p.SetInt(keys::kTypeGame, 1);
+  ASSERT_TRUE(m.Load());
+  m.Frames(2);
+  EXPECT_EQ(m.TextAt("Canvas/Profile/Elo"), "ELO: 997[-3]");
+  EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), "ZOE");
+  EXPECT_EQ(m.TextAt("Canvas/Coins/Value"), "420");
+  EXPECT_FALSE(m.Shown("Canvas/PanelEnterName"));
+  EXPECT_FALSE(m.Shown("Canvas/Tutorial"));
+  // Entering the menu spells mode 1 short; the third pair keeps the scene's text.
+  EXPECT_EQ(m.TextAt(kModeName), "FLIPING");
+  EXPECT_EQ(m.TextAt(kModeNumber), "2");
+  EXPECT_EQ(m.TextAt(kModeName2), "FLIPING");
+  EXPECT_EQ(m.TextAt(kModeNumber2), "2");
+  EXPECT_EQ(m.TextAt(kModeName3), "");
+}
+
+TEST(MenuModes, TheModeButtonCyclesAndUpdatesEveryLabelPair) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.TakePlays();
+  struct Step { int stored; const char* name; const char* number; };
+  const Step steps[] = {{1, "FLIPPING", "2"}, {2, "DESTROY", "3"}, {0, "RACING", "1"}, {1, "FLIPPING", "2"}};
+  for (const Step& s : steps) {
+    m.Click("Canvas/ModeButton");
+    EXPECT_EQ(m.prefs().GetInt(keys::kTypeGame), s.stored);
+    for (const auto& [name, number] : {std::pair{kModeName, kModeNumber}, {kModeName2, kModeNumber2}, {kModeName3, kModeNumber3}}) {
+      EXPECT_EQ(m.TextAt(name), s.name) << name;
+      EXPECT_EQ(m.TextAt(number), s.number) << number;
+    }
+    EXPECT_EQ(m.TakePlays(), std::vector<std::string>{"click_right"});
+  }
+}
+
+TEST(MenuRatePrompt, ShowsAfterSixMatchesUntilRatedOrRefused) {
+  struct Case { int count; const char* rated; bool shown; int countAfter; };
+  const Case cases[] = {{5, "", false, 5}, {6, "", true, 0}, {11, "", true, 0}, {9, "OK", false, 9}};
+  for (const Case& c : cases) {
+    MenuEngine m;
+    m.prefs().SetInt(keys::kCountRateGame, c.count);
+    m.prefs().SetString(keys::kRateGame, c.rated);
+    ASSERT_TRUE(m.Load());
+    m.Frames(1);
+    EXPECT_EQ(m.Shown("Canvas/PanelRateGame"), c.shown) << c.count;
+    EXPECT_EQ(m.prefs().GetInt(keys::kCountRateGame), c.countAfter) << c.count;
+  }
+}
+
+TEST(MenuRatePrompt, EachAnswerClosesThePromptAndOnlyLaterAsksAgain) {
+  struct Case { const char* button; const char* rated; size_t links; };
+  const Case cases[] = {{"Rate", "OK", 1}, {"Never", "OK", 0}, {"Later", "", 0}};
+  for (const Case& c : cases) {
+    MenuEngine m;
+    m.prefs().SetInt(keys::kCountRateGame, 6);
+    ASSERT_TRUE(m.Load());
+    m.Frames(1);
+    m.Click(std::string("Canvas/PanelRateGame/Card/") + c.button);
+    EXPECT_FALSE(m.Shown("Canvas/PanelRateGame")) << c.button;
+    EXPECT_EQ(m.prefs().GetString(keys::kRateGame), c.rated) << c.button;
+    ASSERT_EQ(m.links.size(), c.links) << c.button;
+    if (c.links) {
+      EXPECT_EQ(m.links[0], AppConfig{}.storePage);
+    }
+  }
+}
+
+TEST(MenuBackKey, OpensTheExitPromptOnce) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.TakePlays();
+  m.engine->input().QueueBack();
+  m.Frames(1);
+  EXPECT_TRUE(m.Shown("Canvas/PanelExitGame"));
+  EXPECT_EQ(m.TakePlays(), std::vector<std::string>{"click_right"});
+  m.engine->input().QueueBack();
+  m.Frames(1);
+  EXPECT_TRUE(m.TakePlays().empty()) << "a second back key while the prompt is up does nothing";
+  m.Click("Canvas/PanelExitGame/Card/No");
+  EXPECT_FALSE(m.Shown("Canvas/PanelExitGame"));
+  EXPECT_FALSE(m.engine->quitRequested());
+  m.engine->input().QueueBack();
+  m.Frames(1);
+  m.Click("Canvas/PanelExitGame/Card/Yes");
+  EXPECT_TRUE(m.engine->quitRequested());
+}
+
+TEST(MenuSound, TheSwitchReachesTheRunsManagerOnEveryVisit) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  ASSERT_TRUE(m.Load());  // the second visit's copy of the manager removes itself
+  m.Frames(1);
+  SoundManager* sound = SoundManager::Instance();
+  ASSERT_NE(sound, nullptr);
+  MenuManager::Instance()->PanelSetting();
+  m.Click("Canvas/PanelSetting/Card/SoundOff");
+  EXPECT_TRUE(sound->muted());
+  m.Click("Canvas/PanelSetting/Card/SoundOn");
+  EXPECT_FALSE(sound->muted());
+}
+
+TEST(MenuStoreLinks, OpenTheTableEntryAndAlwaysClick) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  MenuManager& menu = *MenuManager::Instance();
+  m.TakePlays();
+  for (int id : {0, 19, -1, 20}) menu.LinkToStore(id);
+  EXPECT_EQ(m.links, (std::vector<std::string>{AppConfig{}.storeLinks[0], AppConfig{}.storeLinks[19]}));
+  EXPECT_EQ(m.TakePlays().size(), 4u);
+}
+
+TEST(MenuFade, FadesInOnTheUnscaledClockWhateverTheTimeScale) {
+  MenuEngine m;
+  m.engine->clock().set_timeScale(0.0f);  // as a paused gameplay scene leaves it
+  ASSERT_TRUE(m.Load());
+  m.Frames(1, 0.25f);
+  EXPECT_EQ(m.engine->clock().timeScale(), 1.0f);
+  Image& cover = m.Get<Image>("Canvas/Transition");
+  EXPECT_TRUE(cover.enabled());
+  EXPECT_EQ(cover.color.a, 1.0f);
+  m.Frames(1, 0.25f);
+  EXPECT_NEAR(cover.color.a, 0.75f, 1e-4f);
+  EXPECT_EQ(cover.color.r, 0.0f);
+  m.Frames(3, 0.25f);
+  EXPECT_EQ(cover.color.a, 0.0f);
+  m.Frames(1, 0.25f);
+  EXPECT_FALSE(cover.enabled());
+}
+
+// A small build: the menu controller and its cover, and one offline and one online scene.
+class MenuEntryTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    WriteBuildList({"Menu", "Gameplay2", "Gameplay1Multiplayer"});
+    WriteScene("Menu", R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
+        {"name": "Cover", "components": [{"type": "WidgetRect"}, {"type": "Image"}]}]},
+      {"name": "Menu", "components": [{"type": "MenuManager", "bgTranstation": "Canvas/Cover"}]}]})");
+    WriteScene("Gameplay2", R"({"objects": []})");
+    WriteScene("Gameplay1Multiplayer", R"({"objects": []})");
+    StartEngine();
+    ASSERT_TRUE(engine_->LoadSceneNow("Menu"));
+    Frames(80);  // past the fade-in
+    menu_ = MenuManager::Instance();
+    cover_ = engine_->Find("Canvas/Cover")->GetComponent<Image>();
+  }
+  MenuManager* menu_ = nullptr;
+  Image* cover_ = nullptr;
+};
+
+TEST_F(MenuEntryTest, OfflineEntryFadesToBlackThenLoadsTheModesScene) {
+  engine_->prefs().SetInt(keys::kTypeGame, 1);
+  menu_->PanelEndlessMode();
+  EXPECT_EQ(engine_->prefs().GetString(keys::kOfflineMode), "EndlessMode");
+  EXPECT_TRUE(cover_->enabled());
+  EXPECT_EQ(cover_->color.a, 0.0f);
+  Frames(2, 0.25f);
+  EXPECT_NEAR(cover_->color.a, 0.5f, 1e-4f);
+  Frames(2, 0.25f);
+  EXPECT_EQ(cover_->color.a, 1.0f);
+  EXPECT_EQ(engine_->activeScene().name(), "Menu") << "the load comes on the frame after full black";
+  Frames(1, 0.25f);
+  EXPECT_EQ(engine_->activeScene().name(), "Gameplay2");
+}
+
+TEST_F(MenuEntryTest, OnlineEntryStoresTheRoomSize) {
+  menu_->EnterGameplayOnline(4);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kSizeRoom), 4);
+  Frames(5, 0.25f);
+  EXPECT_EQ(engine_->activeScene().name(), "Gameplay1Multiplayer");
+}
+
+TEST_F(MenuEntryTest, AModeWithoutASceneInThisBuildStaysInTheMenu) {
+  // Racing offline is not in this build; neither is a mode number outside 0..2.
+  for (int mode : {0, 7}) {
+    engine_->prefs().SetInt(keys::kTypeGame, mode);
+    menu_->EnterGameplayOffline();
+    Frames(6, 0.25f);
+    EXPECT_EQ(engine_->activeScene().name(), "Menu") << mode;
+    EXPECT_FALSE(cover_->enabled()) << "no fade to a black screen that never ends";
+  }
+  engine_->prefs().SetInt(keys::kTypeGame, 2);
+  menu_->EnterGameplayOnline(6);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kSizeRoom), 6);
+  Frames(6, 0.25f);
+  EXPECT_EQ(engine_->activeScene().name(), "Menu");
+}
+
+}  // namespace
+}  // namespace flipstick::testing

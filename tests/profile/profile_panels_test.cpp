@@ -1,0 +1,219 @@
+// Name entry, the tutorial overlay, graphics quality and the more-games popup.
+#include <gtest/gtest.h>
+
+#include "menu_support.h"
+#include "platform/render/post_process.h"
+#include "platform/render/quality.h"
+#include "profile/menu_manager.h"
+#include "profile/popup_ads.h"
+#include "profile/preference_keys.h"
+#include "profile/setting_quality.h"
+
+namespace flipstick::testing {
+namespace {
+
+const std::string kNamePanel = "Canvas/PanelEnterName";
+const std::string kField = "Canvas/PanelEnterName/Card/Field";
+
+TEST(NameEntry, AcceptsThreeToTwelveCodeUnitsAsTyped) {
+  struct Case { std::string typed; bool accepted; };
+  const Case cases[] = {
+      {"ab", false}, {"abc", true}, {"ABCDEFGHIJKL", true}, {"ABCDEFGHIJKLM", false},
+      {"   ", true},                // spaces only still count
+      {"ZO\xC3\x89", true},         // three code units, four bytes
+      {"\xF0\x9F\x98\x80", false},  // one emoji: two code units
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MenuEngine m;
+    ASSERT_TRUE(m.Load());
+    m.Frames(1);
+    m.TakePlays();
+    // Set directly: the field's own limit would cut a 13th character before it got here.
+    m.Get<InputField>(kField).text = c.typed;
+    m.Click(kNamePanel + "/Card/Ok");
+    EXPECT_EQ(!m.Shown(kNamePanel), c.accepted);
+    EXPECT_EQ(m.prefs().GetString(keys::kNamePlayer), c.accepted ? c.typed : "");
+    EXPECT_EQ(m.prefs().GetString(keys::kFirstPlayername), c.accepted ? "OK" : "");
+    EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), c.accepted ? c.typed : "");
+    EXPECT_EQ(m.TakePlays().size(), c.accepted ? 1u : 0u) << "a refused name is silent";
+  }
+}
+
+TEST(NameEntry, TheFieldStopsAtTwelveCharacters) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.Get<InputField>(kField).Type("ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(m.Get<InputField>(kField).text, "ABCDEFGHIJKL");
+}
+
+TEST(NameEntry, CancellingTheFirstRunGivesAGeneratedNameAndLaterKeepsIt) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.Click(kNamePanel + "/Card/Cancel");
+  EXPECT_FALSE(m.Shown(kNamePanel));
+  const std::string name = m.prefs().GetString(keys::kNamePlayer);
+  ASSERT_EQ(name.rfind("PLAYER#", 0), 0u) << name;
+  const std::string digits = name.substr(7);
+  ASSERT_FALSE(digits.empty());
+  EXPECT_TRUE(digits == "0" || digits[0] != '0') << "no leading zeros: " << name;
+  EXPECT_LT(std::stol(digits), 100000);
+  EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), name);
+  EXPECT_EQ(m.prefs().GetString(keys::kFirstPlayername), "OK");
+
+  // A rename opened from the name button stays open, and cancelling keeps the name.
+  m.Click("Canvas/Profile/NameButton");
+  m.Frames(3);
+  ASSERT_TRUE(m.Shown(kNamePanel));
+  m.Click(kNamePanel + "/Card/Cancel");
+  EXPECT_EQ(m.prefs().GetString(keys::kNamePlayer), name);
+}
+
+TEST(NameEntry, ARenameAfterARelaunchStaysOpen) {
+  MenuEngine m;
+  m.prefs().SetString(keys::kFirstPlayername, "OK");
+  m.prefs().SetString(keys::kNamePlayer, "OLD");
+  ASSERT_TRUE(m.Load());
+  m.Frames(2);
+  EXPECT_FALSE(m.Shown(kNamePanel));
+  m.Click("Canvas/Profile/NameButton");
+  m.Frames(3);
+  ASSERT_TRUE(m.Shown(kNamePanel));
+  m.Get<InputField>(kField).Type("NEWNAME");
+  m.Click(kNamePanel + "/Card/Ok");
+  EXPECT_EQ(m.prefs().GetString(keys::kNamePlayer), "NEWNAME");
+  EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), "NEWNAME");
+}
+
+TEST(Tutorial, GoesForGoodAtTheFirstTouch) {
+  MenuEngine m;
+  ASSERT_TRUE(m.Load());
+  m.Frames(2);
+  ASSERT_TRUE(m.Shown("Canvas/Tutorial"));
+  m.engine->input().QueuePointer(PointerPhase::Down, {540, 300});
+  m.Frames(1);
+  EXPECT_EQ(m.engine->Find("Canvas/Tutorial"), nullptr);
+  EXPECT_EQ(m.prefs().GetString(keys::kFirstTutorial), "OK");
+
+  MenuEngine again;
+  again.prefs().SetString(keys::kFirstTutorial, "OK");
+  ASSERT_TRUE(again.Load());
+  again.Frames(1);
+  EXPECT_EQ(again.engine->Find("Canvas/Tutorial"), nullptr) << "gone before its first frame";
+}
+
+// ---------------------------------------------------------------- quality
+
+class SettingQualityTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Quality::SetLevel(Quality::kDefaultLevel); }
+  std::string Flags() {
+    const PostProcessProfile& p = m_.Get<PostProcessProfile>("Main Camera");
+    std::string out;
+    for (bool on : {p.depthOfField.active, p.colorGrading.active, p.bloom.active, p.vignette.active}) out += on ? 'x' : '.';
+    return out;
+  }
+  const std::string& Name() { return m_.TextAt("Canvas/PanelSetting/Card/Quality/Label"); }
+  MenuEngine m_;
+};
+
+TEST_F(SettingQualityTest, TheFirstRunStartsAtLevelTwoAndTheButtonCyclesLevelsAndEffects) {
+  ASSERT_TRUE(m_.Load());
+  m_.Frames(1);
+  EXPECT_EQ(m_.prefs().GetInt(keys::kQualityGraphic), 2);
+  EXPECT_EQ(Quality::level(), 2);
+  EXPECT_EQ(Quality::targetFrameRate(), SettingQuality::kTargetFrameRate);
+  EXPECT_EQ(Name(), Quality::names()[2]);
+  EXPECT_EQ(Flags(), "....");
+  MenuManager::Instance()->PanelSetting();
+  struct Step { int level; const char* flags; };
+  const Step steps[] = {{3, "x..."}, {4, "xx.."}, {5, "xxxx"}, {0, "...."}, {1, "...."}};
+  ASSERT_EQ(Quality::count(), 6);
+  for (const Step& s : steps) {
+    m_.TakePlays();
+    m_.Click("Canvas/PanelSetting/Card/Quality");
+    EXPECT_EQ(m_.prefs().GetInt(keys::kQualityGraphic), s.level);
+    EXPECT_EQ(Quality::level(), s.level);
+    EXPECT_EQ(Name(), Quality::names()[static_cast<size_t>(s.level)]);
+    EXPECT_EQ(Flags(), s.flags) << "level " << s.level;
+    EXPECT_EQ(m_.TakePlays(), std::vector<std::string>{"click_right"});
+  }
+}
+
+TEST_F(SettingQualityTest, TheStoredLevelIsAppliedWhenTheSceneLoads) {
+  m_.prefs().SetString(keys::kFirstQualityGraphic, "OK");
+  m_.prefs().SetInt(keys::kQualityGraphic, 4);
+  ASSERT_TRUE(m_.Load());
+  m_.Frames(1);
+  EXPECT_EQ(Quality::level(), 4);
+  EXPECT_EQ(Flags(), "xx..");
+  // Above the effect table the flags keep the previous level's state.
+  SettingQuality::ApplyEffects(7, {&m_.Get<PostProcessProfile>("Main Camera")});
+  EXPECT_EQ(Flags(), "xx..");
+}
+
+// ---------------------------------------------------------------- more-games popup
+
+class PopupTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    WriteBuildList({"Popup"});
+    std::string names, covers;
+    for (int i = 0; i < 20; ++i) {
+      names += (i ? ", \"" : "\"") + std::string("GAME ") + std::to_string(i) + "\"";
+      covers += (i ? ", \"" : "\"") + std::string("cover") + std::to_string(i) + "\"";
+    }
+    WriteScene("Popup", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}],
+      "children": [
+        {"name": "Cover", "components": [{"type": "WidgetRect"}, {"type": "Image"}]},
+        {"name": "Name", "components": [{"type": "WidgetRect"}, {"type": "Text"}]},
+        {"name": "Link", "components": [{"type": "WidgetRect"}, {"type": "Button"}]},
+        {"name": "Popup", "components": [{"type": "WidgetRect"}, {"type": "PopupAds", "listNameGame": [)" +
+                              names + R"(], "listCover": [)" + covers +
+                              R"(], "coverImage": "Canvas/Cover", "nameGameText": "Canvas/Name",
+                               "buttonLinkToStore": "Canvas/Link"}]}]}]})");
+    StartEngine();
+    Application::Install(*engine_, AppConfig{}, [this](const std::string& url) {
+      links_.push_back(url);
+      return true;
+    });
+  }
+  // Loads the popup scene once and returns the game it showed.
+  int Show() {
+    EXPECT_TRUE(engine_->LoadSceneNow("Popup"));
+    Frames(1);
+    const int shown = engine_->Find("Canvas/Popup")->GetComponent<PopupAds>()->shownGame();
+    EXPECT_EQ(engine_->Find("Canvas/Name")->GetComponent<Text>()->text, "GAME " + std::to_string(shown));
+    EXPECT_EQ(engine_->Find("Canvas/Cover")->GetComponent<Image>()->picture, "cover" + std::to_string(shown));
+    return shown;
+  }
+  std::vector<std::string> links_;
+};
+
+TEST_F(PopupTest, RotatesThroughTheGamesSkippingEighteen) {
+  std::vector<int> shown;
+  for (int i = 0; i < 22; ++i) shown.push_back(Show());
+  const std::vector<int> expected{19, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 0, 1};
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(PopupTest, TheLinkOpensTheGameThisPopupShowed) {
+  engine_->prefs().SetString(keys::kFirstIDGamePopupAds, "OK");
+  engine_->prefs().SetInt(keys::kIDGamePopupAds, 6);
+  ASSERT_EQ(Show(), 6);
+  engine_->prefs().SetInt(keys::kIDGamePopupAds, 12);  // the rotation moves on
+  engine_->Find("Canvas/Link")->GetComponent<Button>()->Click();
+  EXPECT_EQ(links_, std::vector<std::string>{AppConfig{}.storeLinks[6]});
+}
+
+TEST_F(PopupTest, AStoredIndexOutsideTheTableRestartsTheRotation) {
+  engine_->prefs().SetString(keys::kFirstIDGamePopupAds, "OK");
+  engine_->prefs().SetInt(keys::kIDGamePopupAds, 57);
+  EXPECT_EQ(Show(), 0);
+  EXPECT_EQ(Show(), 1);
+}
+
+}  // namespace
+}  // namespace flipstick::testing

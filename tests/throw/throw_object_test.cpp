@@ -1,0 +1,626 @@
+// The thrown object in small headless scenes with the real match manager: set-up pruning by
+// mode and skin, readiness, the throw and its force, landing and disarming, flip counting, the
+// finish, the destroy-mode replacement and the end of play with coins, records and panels.
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "match/game_manager_gameplay1.h"
+#include "online/network_view.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
+#include "platform/widgets/widgets.h"
+#include "profile/preference_keys.h"
+#include "support/engine_fixture.h"
+#include "throw/interactive.h"
+#include "throw/throw_object.h"
+#include "throw/throw_rules.h"
+
+namespace flipstick::testing {
+namespace {
+
+std::string ReadShipped(const std::string& relative) {
+  std::ifstream in(ShippedContentDir() / relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A player with no body: only its own rules move its fields.
+constexpr const char* kBare = R"({"name": "Bare", "tag": "Player", "components": [
+  {"type": "ThrowObject"},
+  {"type": "StartTransform", "startPositionGameplay4": [5, 1, 0], "startRotationGameplay4": [0, 0, 90]}],
+  "children": [{"name": "PositionCamera"}]})";
+
+std::string Label(const std::string& name) {
+  return R"({"name": ")" + name + R"(", "components": [{"type": "WidgetRect"}, {"type": "Text"}]})";
+}
+std::string Panel(const std::string& name, const std::string& children = "") {
+  return R"({"name": ")" + name + R"(", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" +
+         children + "]}";
+}
+
+struct SceneOptions {
+  std::string skins = R"("listSkin1": ["Bare"])";  // the ListSkin fields; empty: the shipped skin list
+  std::string groundTag = "MainObject";             // empty: no ground
+};
+
+// A gameplay scene: the camera 14 units in front of the play plane (as the shipped scenes), a ground whose top is y = 0,
+// the match manager with every panel and label the end of play writes, a spawn point and hearts.
+std::string GameplayScene(const SceneOptions& o) {
+  std::string ground;
+  if (!o.groundTag.empty())
+    ground = R"({"name": "Ground", "tag": ")" + o.groundTag +
+             R"(", "position": [0, -0.2, 0], "components": [{"type": "BoxCollider", "size": [400, 0.4, 4]}]},)";
+  return R"({"objects": [
+    {"name": "Sound", "components": [{"type": "AudioSource"},
+      {"type": "SoundManager", "soundJump": "Jump", "soundCoin": "Coin", "clickRight": "click"}]},
+    )" + (o.skins.empty() ? std::string(R"({"template": "SkinList", "name": "Skins"})")
+                          : R"({"name": "Skins", "components": [{"type": "ListSkin", )" + o.skins + "}]}") + R"(,
+    {"name": "Main Camera", "tag": "MainCamera", "position": [2.2, 2.8, -14], "components": [{"type": "Camera"}]},
+    )" + ground + R"(
+    {"name": "Spawn", "position": [0, 3, 0]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
+      )" + Panel("End", Label("Distance") + "," + Label("BestDistance") + "," + Label("Flips") + "," +
+                 Label("BestFlips") + "," + Label("Time") + "," + Label("BestTime") + "," + Label("Score") + "," +
+                 Label("BestScore") + "," + Label("Coin")) + R"(,
+      )" + Panel("Level", Label("Result") + "," + Label("CoinLevel") + "," + Panel("Next") + "," + Panel("Restart")) + R"(,
+      {"name": "Hearts", "components": [{"type": "WidgetRect"}], "children": [
+        {"name": "H1", "components": [{"type": "WidgetRect"}]},
+        {"name": "H2", "components": [{"type": "WidgetRect"}]},
+        {"name": "H3", "components": [{"type": "WidgetRect"}]}]}
+    ]},
+    {"name": "Manager", "components": [{"type": "GameManagerGameplay1", "listSkin": "Skins",
+      "positionSpawnGameplay3": "Spawn", "listHeart": ["Canvas/Hearts/H1", "Canvas/Hearts/H2", "Canvas/Hearts/H3"],
+      "endGamePanel": "Canvas/End", "endGameLevelMode": "Canvas/Level",
+      "nextButtonGO": "Canvas/Level/Next", "restartButtonGO": "Canvas/Level/Restart",
+      "resultLevelModeText": "Canvas/Level/Result", "coinEndGameLevelModeText": "Canvas/Level/CoinLevel",
+      "coinEndGameText": "Canvas/End/Coin",
+      "distanceEndGameText": "Canvas/End/Distance", "bestDistanceEndGameText": "Canvas/End/BestDistance",
+      "countFlippingEndGameText": "Canvas/End/Flips", "bestCountFlippingEndGameText": "Canvas/End/BestFlips",
+      "timeSurvivalEndGameText": "Canvas/End/Time", "bestTimeSurvivalEndGameText": "Canvas/End/BestTime",
+      "countScoreEndGameText": "Canvas/End/Score", "bestCountScoreEndGameText": "Canvas/End/BestScore"}]}
+  ]})";
+}
+
+class ThrowTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    WriteTemplate("Bare", kBare);
+    WriteTemplate("Jump", R"({"name": "Jump", "components": [{"type": "AudioSource", "clip": "jump", "playOnAwake": true}]})");
+    WriteTemplate("Coin", R"({"name": "Coin", "components": [{"type": "AudioSource", "clip": "coin", "playOnAwake": true}]})");
+    WriteTemplate("PlayerCanvas", ReadShipped("templates/PlayerCanvas.json"));
+    WriteTemplate("SkinList", ReadShipped("templates/SkinList.json"));
+    for (const auto& entry : std::filesystem::directory_iterator(ShippedContentDir() / "templates"))
+      if (entry.path().filename().string().starts_with("Skin") && entry.path().stem() != "SkinList")
+        WriteTemplate(entry.path().stem().string(), ReadShipped("templates/" + entry.path().filename().string()));
+  }
+
+  // Loads `scene` with the given prefs written first.
+  void Load(const std::string& scene, const SceneOptions& options = {},
+            const std::function<void(Preferences&)>& prefs = {}) {
+    WriteBuildList({scene});
+    WriteScene(scene, GameplayScene(options));
+    StartEngine();
+    audio_ = &AudioSystem::Install(*engine_, false);
+    if (prefs) prefs(engine_->prefs());
+    ASSERT_TRUE(engine_->LoadSceneNow(scene));
+    match_ = GameManagerGameplay1::Instance();
+    ASSERT_NE(match_, nullptr);
+    ASSERT_TRUE(match_->mainPlayer);
+  }
+  // A shipped skin by family and variant.
+  void LoadSkin(const std::string& scene, int family, int variant = 0, const std::string& groundTag = "MainObject",
+                const std::function<void(Preferences&)>& prefs = {}) {
+    SceneOptions o;
+    o.skins.clear();
+    o.groundTag = groundTag;
+    Load(scene, o, [&](Preferences& p) {
+      p.SetInt(keys::kMainIDSkin, family);
+      p.SetInt(keys::kSubIDSkin, variant);
+      if (prefs) prefs(p);
+    });
+  }
+
+ public:
+  ThrowObject& Player() const { return *match_->mainPlayer; }
+  RigidBody& Body() const { return *Player().rigidbody; }
+  Object* Child(const std::string& name) const {
+    Transform* t = Player().transform().Find(name);
+    return t ? &t->object() : nullptr;
+  }
+  const std::string& TextAt(const std::string& path) const { return engine_->Find(path)->GetComponent<Text>()->text; }
+  bool Shown(const std::string& path) const { return engine_->Find(path)->activeSelf(); }
+  int Plays(const std::string& clip) const {
+    int n = 0;
+    for (const auto& p : audio_->plays()) n += p.clip == clip;
+    return n;
+  }
+  // Runs frames until `done` or `seconds` of game time pass; false on time out.
+  bool RunUntil(const std::function<bool()>& done, float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      Frames(1);
+      if (done()) return true;
+    }
+    return false;
+  }
+
+ protected:
+  // A swipe through the input, pressed in the first frame and released in the last.
+  void Swipe(Vec2 from, Vec2 to, int frames = 8) {
+    for (int i = 0; i < frames; ++i) {
+      const float t = static_cast<float>(i) / static_cast<float>(frames - 1);
+      engine_->input().QueuePointer(i == 0 ? PointerPhase::Down : (i == frames - 1 ? PointerPhase::Up : PointerPhase::Move),
+                                    from + (to - from) * t);
+      Frames(1);
+    }
+  }
+
+  GameManagerGameplay1* match_ = nullptr;
+  AudioSystem* audio_ = nullptr;
+};
+
+// ---- set-up ---------------------------------------------------------------------------------
+
+TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
+  struct Case {
+    const char* scene;
+    int family;
+    bool boxParts, meshParts, ownBox;
+    size_t parts;
+  };
+  const Case cases[] = {
+      {"Gameplay1", 0, true, false, true, 2},  {"Gameplay1", 9, true, false, true, 2},
+      {"Gameplay1", 12, true, true, true, 4},  {"Gameplay2", 14, true, true, true, 4},
+      {"Gameplay2", 3, true, false, true, 2},  {"Gameplay3", 12, false, true, false, 2},
+      {"Gameplay3", 2, false, true, false, 2}, {"Gameplay4", 0, false, true, false, 2},
+      {"Gameplay4", 10, false, true, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " family " + std::to_string(c.family));
+    WriteBuildList({c.scene});
+    WriteScene(c.scene, R"({"objects": [{"template": "SkinList"},
+      {"name": "Manager", "components": [{"type": "GameManagerGameplay1", "listSkin": "SkinList"}]}]})");
+    StartEngine();
+    engine_->prefs().SetInt(keys::kMainIDSkin, c.family);
+    ASSERT_TRUE(engine_->LoadSceneNow(c.scene));
+    match_ = GameManagerGameplay1::Instance();
+    Frames(1);
+    ThrowObject& p = Player();
+    EXPECT_EQ(p.statusPlayer, StatusPlayer::Playing);
+    EXPECT_EQ(Child("ContactBottom") != nullptr, c.boxParts);
+    EXPECT_EQ(Child("ContactTop") != nullptr, c.boxParts);
+    EXPECT_EQ(Child("ContactMeshBottom") != nullptr, c.meshParts);
+    EXPECT_EQ(Child("ContactMeshTop") != nullptr, c.meshParts);
+    EXPECT_EQ(p.GetComponent<BoxCollider>() != nullptr, c.ownBox);
+    EXPECT_EQ(p.boxCollider.get() != nullptr, c.ownBox);
+    EXPECT_EQ(p.interactives.size(), c.parts);
+    for (const auto& part : p.interactives) EXPECT_TRUE(part);
+    // Offline: no online labels, no network components.
+    EXPECT_EQ(Child("Canvas"), nullptr);
+    EXPECT_FALSE(p.networkView);
+    EXPECT_TRUE(Child("PositionCamera"));
+    EXPECT_EQ(p.torqueZ, -1000000.0f);
+    EXPECT_EQ(p.maxForceX, ForceCapsOf(*GameplayOfScene(c.scene)).x);
+    engine_.reset();
+  }
+}
+
+// ---- readiness and the throw ----------------------------------------------------------------
+
+TEST_F(ThrowTest, ReadyOnlyAfterMoreThanAFifthOfASecondAtRest) {
+  Load("Gameplay1");
+  ThrowObject& p = Player();
+  engine_->input().QueuePointer(PointerPhase::Down, {100, 100});
+  Frames(1, 0.1f);
+  // A release before readiness is ignored.
+  engine_->input().QueuePointer(PointerPhase::Up, {900, 2000});
+  Frames(1, 0.1f);
+  EXPECT_FLOAT_EQ(p.timeReadyThrow, 0.2f);
+  EXPECT_FALSE(p.isReadyThrow);
+  EXPECT_EQ(p.forceX, 100.0f);
+  Frames(1, 0.1f);
+  EXPECT_TRUE(p.isReadyThrow);
+
+  engine_->input().QueuePointer(PointerPhase::Down, {300, 500});
+  Frames(1);
+  engine_->input().QueuePointer(PointerPhase::Up, {600, 900});
+  Frames(1);
+  // The swipe is measured between the camera's projections of the two pixel positions.
+  const Camera* camera = Camera::main(*engine_);
+  const Vec3 from = camera->WorldToScreenPoint({300, 500, 0});
+  const Vec3 to = camera->WorldToScreenPoint({600, 900, 0});
+  EXPECT_NEAR(p.startPoint.x, from.x, 1e-2f);
+  EXPECT_NEAR(p.endPoint.y, to.y, 1e-2f);
+  const Vec2 force =
+      ThrowForce(Gameplay::Gameplay1, to.x - from.x, to.y - from.y, {10000, 20000}, SwipeScale({1080, 2340}, 204, 409));
+  EXPECT_NEAR(p.forceX, force.x, 1.0f);
+  EXPECT_NEAR(p.forceY, force.y, 1.0f);
+  EXPECT_GT(p.forceX, 1000.0f);
+  EXPECT_EQ(Plays("jump"), 0) << "the force and the sound wait for the next physics step";
+  Frames(2);
+  EXPECT_EQ(Plays("jump"), 1);
+}
+
+TEST_F(ThrowTest, TheThrowPushesOnceAndArmsThePartsAfterAFifthOfASecond) {
+  LoadSkin("Gameplay1", 12);
+  ThrowObject& p = Player();
+  // The object starts just above the road and sticks on its first touch.
+  ASSERT_TRUE(RunUntil([&] { return p.isStop && p.isReadyThrow; }, 2.0f));
+  Interactive& part = *p.interactives.front();
+  EXPECT_FALSE(part.boxCollider->enabled());
+
+  p.forceX = 7000;
+  p.forceY = 14000;
+  p.Throw();
+  EXPECT_FALSE(p.isStop);
+  Frames(1);  // the routine applies the force after the next physics step...
+  Frames(1);  // ...and the step after that carries it
+  const float m = Body().mass();
+  EXPECT_NEAR(Body().velocity().x, 7000 * 0.02f / m, 0.05f);
+  EXPECT_GT(Body().velocity().y, 14000 * 0.02f / m - 9.81f * 0.06f);
+  EXPECT_LT(Body().angularVelocity().z, -Body().maxAngularVelocity() * 0.9f);
+  EXPECT_FALSE(Body().isKinematic());
+  EXPECT_TRUE(Body().useGravity());
+  // Still disarmed within the first 0.2 s, armed after, and readiness is spent.
+  EXPECT_FALSE(part.boxCollider->enabled());
+  EXPECT_TRUE(p.isReadyThrow);
+  Frames(12);
+  EXPECT_TRUE(part.boxCollider->enabled());
+  EXPECT_FALSE(p.isReadyThrow);
+  for (const auto& each : p.interactives) {
+    if (each->meshColliderTrigger) {
+      EXPECT_TRUE(each->meshColliderTrigger->enabled());
+    }
+    if (each->meshColliderNotTrigger) {
+      EXPECT_TRUE(each->meshColliderNotTrigger->enabled());
+    }
+  }
+}
+
+// ---- landing ---------------------------------------------------------------------------------
+
+TEST_F(ThrowTest, LandingPinsAndDisarmsByMode) {
+  struct Case {
+    const char* scene;
+    int family;
+    bool solidsOffAfter;
+  };
+  for (const Case& c : {Case{"Gameplay1", 12, true}, Case{"Gameplay2", 0, true}, Case{"Gameplay3", 12, false},
+                        Case{"Gameplay4", 3, false}}) {
+    SCOPED_TRACE(c.scene);
+    LoadSkin(c.scene, c.family);
+    ThrowObject& p = Player();
+    Frames(1);
+    // Upright, a little above the ground, free to fall (survival would hold it at the spawn).
+    p.onceTime2 = false;
+    p.transform().SetPositionAndRotation({2, 1.0f, 0}, kIdentityRotation);
+    ASSERT_TRUE(RunUntil([&] { return p.isStop; }, 2.0f));
+    const Vec3 pinned = p.positionStop;
+    Frames(30);
+    EXPECT_TRUE(ApproxEqual(p.transform().position(), pinned));
+    EXPECT_TRUE(Body().isKinematic());
+    EXPECT_FALSE(Body().useGravity());
+    EXPECT_TRUE(IsZeroVelocity(Body().velocity()));
+    for (const auto& part : p.interactives) {
+      if (part->boxCollider) {
+        EXPECT_FALSE(part->boxCollider->enabled());
+      }
+      if (part->meshColliderTrigger) {
+        EXPECT_FALSE(part->meshColliderTrigger->enabled());
+      }
+      if (part->meshColliderNotTrigger) {
+        EXPECT_EQ(part->meshColliderNotTrigger->enabled(), !c.solidsOffAfter);
+      }
+    }
+    engine_.reset();
+  }
+}
+
+TEST_F(ThrowTest, OnlyMainObjectSurfacesHold) {
+  LoadSkin("Gameplay1", 0, 0, "Untagged");
+  ThrowObject& p = Player();
+  EXPECT_FALSE(RunUntil([&] { return p.isStop; }, 2.0f));
+  // It lies on the untagged ground, at rest and ready, not pinned.
+  EXPECT_NEAR(p.transform().position().y, 0.0f, 1.0f);
+  EXPECT_FALSE(Body().isKinematic());
+}
+
+TEST_F(ThrowTest, TouchingTheGoalWinsAndEndsThePlay) {
+  LoadSkin("Gameplay1", 0, 0, "Goal", [](Preferences& prefs) { prefs.SetString(keys::kOfflineMode, keys::kLevelMode); });
+  ThrowObject& p = Player();
+  ASSERT_TRUE(RunUntil([&] { return p.statusPlayer == StatusPlayer::End; }, 2.0f));
+  EXPECT_TRUE(p.isWin);
+  Frames(1);
+  EXPECT_FALSE(p.onceTime1);
+  EXPECT_EQ(TextAt("Canvas/Level/Result"), "WIN!");
+}
+
+// ---- flips -----------------------------------------------------------------------------------
+
+TEST_F(ThrowTest, FlipsCountOnePerPassageThroughZeroAndStopAtRest) {
+  LoadSkin("Gameplay2", 0, 0, "");  // no ground: the throw spins on and on
+  ThrowObject& p = Player();
+  p.isStop = true;
+  p.positionStop = {0, 50, 0};
+  ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 1.0f));
+  p.forceY = 20000;
+  Body().set_angularDrag(0.0f);  // a steady spin
+  p.Throw();
+  ASSERT_TRUE(RunUntil([&] { return p.isCalculate; }, 1.0f));
+  int passages = 0;
+  float z = p.transform().eulerAngles().z;
+  for (int i = 0; i < 240; ++i) {
+    Frames(1);
+    const float next = p.transform().eulerAngles().z;
+    if (next > z + 180.0f) ++passages;  // a backward spin wraps from near 0 to near 360
+    z = next;
+  }
+  EXPECT_GE(passages, 3);
+  EXPECT_EQ(p.countFlipping, passages);
+  EXPECT_EQ(Plays("coin"), passages);
+
+  // A landing zeroes the velocity: counting stops in that frame, what is left carries over.
+  p.isStop = true;
+  p.positionStop = p.transform().position();
+  Frames(1);
+  EXPECT_FALSE(p.isCalculate);
+  const int counted = p.countFlipping;
+  Frames(30);
+  EXPECT_EQ(p.countFlipping, counted);
+}
+
+// ---- destroy mode ----------------------------------------------------------------------------
+
+TEST_F(ThrowTest, DestroyModeReplacesASpentObjectOnce) {
+  Load("Gameplay4");
+  ThrowObject* spent = &Player();
+  Frames(1);
+  spent->statusPlayer = StatusPlayer::Nothing;
+  Frames(3);
+  EXPECT_EQ(&Player(), spent) << "no hit yet: nothing replaces it";
+  spent->isSpawn = true;
+  Frames(1);
+  ThrowObject* next = &Player();
+  ASSERT_NE(next, spent);
+  EXPECT_EQ(next->statusPlayer, StatusPlayer::Playing);
+  EXPECT_TRUE(ApproxEqual(next->transform().position(), Vec3(5, 1, 0)));
+  EXPECT_NEAR(next->transform().eulerAngles().z, 90.0f, 1e-3f);
+  EXPECT_FALSE(spent->onceTime3);
+  Ref<ThrowObject> old = spent;
+  Frames(30);
+  EXPECT_TRUE(old) << "the spent object stays for 2 s";
+  EXPECT_EQ(&Player(), next);
+  Frames(100);
+  EXPECT_FALSE(old);
+  std::vector<ThrowObject*> players;
+  engine_->FindObjectsOfType(players);
+  EXPECT_EQ(players.size(), 1u);
+}
+
+TEST_F(ThrowTest, ADestroyModeThrowStopsSticking) {
+  LoadSkin("Gameplay4", 10);
+  ThrowObject& p = Player();
+  Frames(10);
+  p.isStop = true;
+  p.positionStop = {0, 3, 0};
+  ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 1.0f));
+  p.Throw();
+  Frames(20);
+  EXPECT_EQ(p.statusPlayer, StatusPlayer::Nothing);
+  for (Transform* child : p.transform().children()) EXPECT_EQ(child->object().GetComponent<Interactive>(), nullptr);
+}
+
+TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrame) {
+  LoadSkin("Gameplay4", 3);
+  ThrowObject& p = Player();
+  Frames(2);
+  Body().set_useGravity(false);
+  Body().set_velocity(Vec3(0.0f));
+  match_->countScoreGameplay4 = 8;
+  p.statusPlayer = StatusPlayer::End;
+  Frames(1);
+  Frames(1);
+  EXPECT_NEAR(Body().velocity().z, -6000.0f * 0.02f / Body().mass(), 0.05f);
+  EXPECT_EQ(p.coin, 2);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kBestScoreGameplay4), 8);
+}
+
+// ---- end of play -----------------------------------------------------------------------------
+
+TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
+  struct Case {
+    const char* what;
+    const char* scene;
+    std::function<void(Preferences&)> before;
+    std::function<void(ThrowObject&, GameManagerGameplay1&)> play;
+    std::function<void(ThrowTest&, Preferences&)> check;
+  };
+  const auto endless = [](Preferences& p) {
+    p.SetString(keys::kOfflineMode, keys::kEndlessMode);
+    p.SetInt(keys::kCoin, 10);
+  };
+  const Case cases[] = {
+      {"racing 39.9", "Gameplay1", endless,
+       [](ThrowObject& p, GameManagerGameplay1&) { p.distance = 39.9f; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetInt(keys::kCoin), 11);
+         EXPECT_EQ(t.TextAt("Canvas/End/Distance"), "39M");
+         EXPECT_FLOAT_EQ(p.GetFloat(keys::kBestDistance), 39.9f);
+         EXPECT_EQ(t.TextAt("Canvas/End/BestDistance"), "39M");
+         EXPECT_EQ(t.TextAt("Canvas/End/Coin"), "1");
+         EXPECT_TRUE(t.Shown("Canvas/End"));
+         EXPECT_FALSE(t.Shown("Canvas/Level"));
+         EXPECT_EQ(p.GetInt(keys::kCountRateGame), 1);
+       }},
+      {"racing 40 under a better record", "Gameplay1",
+       [&](Preferences& p) { endless(p); p.SetFloat(keys::kBestDistance, 50.5f); },
+       [](ThrowObject& p, GameManagerGameplay1&) { p.distance = 40.0f; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetInt(keys::kCoin), 12);
+         EXPECT_FLOAT_EQ(p.GetFloat(keys::kBestDistance), 50.5f);
+         EXPECT_EQ(t.TextAt("Canvas/End/BestDistance"), "50M");
+       }},
+      {"racing level won", "Gameplay1",
+       [](Preferences& p) {
+         p.SetString(keys::kOfflineMode, keys::kLevelMode);
+         p.SetInt(keys::kTypeGame, 0);
+         p.SetInt(keys::CurrentLevel(0), 2);
+       },
+       [](ThrowObject& p, GameManagerGameplay1&) { p.distance = 61; p.isWin = true; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetString(keys::LevelMode(0, 3)), "OK");
+         EXPECT_EQ(p.GetInt(keys::CurrentLevel(0)), 3);
+         EXPECT_EQ(t.TextAt("Canvas/Level/Result"), "WIN!");
+         EXPECT_EQ(t.TextAt("Canvas/Level/CoinLevel"), "3");  // the level panel's coin label
+         EXPECT_TRUE(t.Shown("Canvas/Level"));
+         EXPECT_TRUE(t.Shown("Canvas/Level/Next"));
+         EXPECT_FALSE(t.Shown("Canvas/Level/Restart"));
+         EXPECT_FALSE(t.Shown("Canvas/End"));
+       }},
+      {"flipping level reached by the counter", "Gameplay2",
+       [](Preferences& p) {
+         p.SetString(keys::kOfflineMode, keys::kLevelMode);
+         p.SetInt(keys::kTypeGame, 1);
+         p.SetInt(keys::CurrentLevel(1), 4);
+       },
+       [](ThrowObject& p, GameManagerGameplay1&) { p.countFlipping = 7; },  // the target is 6
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetString(keys::LevelMode(1, 5)), "OK");
+         EXPECT_EQ(p.GetInt(keys::CurrentLevel(1)), 5);
+         EXPECT_EQ(p.GetInt(keys::kCoin), 3);
+         EXPECT_EQ(p.GetInt(keys::kBestScore), 7);
+         EXPECT_EQ(t.TextAt("Canvas/Level/Result"), "WIN!");
+       }},
+      {"flipping level lost", "Gameplay2",
+       [](Preferences& p) {
+         p.SetString(keys::kOfflineMode, keys::kLevelMode);
+         p.SetInt(keys::kTypeGame, 1);
+         p.SetInt(keys::CurrentLevel(1), 4);
+       },
+       [](ThrowObject& p, GameManagerGameplay1&) { p.countFlipping = 1; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetString(keys::LevelMode(1, 5)), "");
+         EXPECT_EQ(p.GetInt(keys::CurrentLevel(1)), 4);
+         EXPECT_EQ(t.TextAt("Canvas/Level/Result"), "LOSE!");
+         EXPECT_FALSE(t.Shown("Canvas/Level/Next"));
+         EXPECT_TRUE(t.Shown("Canvas/Level/Restart"));
+       }},
+      {"flipping endless ignores a win", "Gameplay2",
+       [&](Preferences& p) { endless(p); p.SetInt(keys::kTypeGame, 1); },
+       [](ThrowObject& p, GameManagerGameplay1&) { p.countFlipping = 7; p.isWin = true; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetInt(keys::CurrentLevel(1)), 0);
+         EXPECT_EQ(p.GetString(keys::LevelMode(1, 1)), "");
+         EXPECT_EQ(p.GetInt(keys::kCoin), 13);
+         EXPECT_EQ(t.TextAt("Canvas/End/Flips"), "7");
+         EXPECT_EQ(t.TextAt("Canvas/End/BestFlips"), "7");
+       }},
+      {"destroy score 8", "Gameplay4", endless,
+       [](ThrowObject& p, GameManagerGameplay1& m) { m.countScoreGameplay4 = 8; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetInt(keys::kCoin), 12);
+         EXPECT_EQ(t.TextAt("Canvas/End/Score"), "8");
+         EXPECT_EQ(t.TextAt("Canvas/End/BestScore"), "8");
+       }},
+      {"survival third life", "Gameplay3", endless,
+       [](ThrowObject& p, GameManagerGameplay1&) {
+         p.timeSurvival = 59.9f;
+         p.countDeath = 3;
+         p.statusPlayer = StatusPlayer::End;
+       },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetInt(keys::kCoin), 19);
+         EXPECT_EQ(t.TextAt("Canvas/End/Time"), "00:59");
+         EXPECT_EQ(t.TextAt("Canvas/End/BestTime"), "00:59");
+         EXPECT_EQ(t.TextAt("Canvas/End/Coin"), "9");
+         EXPECT_TRUE(t.Shown("Canvas/End"));
+         EXPECT_FALSE(t.Shown("Canvas/Hearts/H3"));
+         EXPECT_EQ(p.GetInt(keys::kCountRateGame), 1);
+       }},
+      {"survival first life", "Gameplay3", endless,
+       [](ThrowObject& p, GameManagerGameplay1&) {
+         p.timeSurvival = 59.9f;
+         p.countDeath = 1;
+         p.onceTime2 = false;
+         p.transform().set_position({7, -4, 0});
+         p.statusPlayer = StatusPlayer::End;
+       },
+       [](ThrowTest& t, Preferences& p) {
+         EXPECT_EQ(p.GetInt(keys::kCoin), 10);
+         EXPECT_FALSE(t.Shown("Canvas/End"));
+         EXPECT_FALSE(t.Shown("Canvas/Hearts/H1"));
+         EXPECT_TRUE(t.Shown("Canvas/Hearts/H2"));
+         EXPECT_EQ(p.GetInt(keys::kCountRateGame), 0);
+         ThrowObject& player = t.Player();
+         EXPECT_EQ(player.statusPlayer, StatusPlayer::Playing);
+         EXPECT_TRUE(player.onceTime1);
+         EXPECT_TRUE(player.onceTime2);
+         EXPECT_TRUE(ApproxEqual(player.transform().position(), Vec3(0, 3, 0)));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.scene, {}, c.before);
+    Frames(1);
+    c.play(Player(), *match_);
+    Frames(2);
+    EXPECT_FALSE(Player().onceTime1 && Player().statusPlayer == StatusPlayer::End);
+    c.check(*this, engine_->prefs());
+    engine_.reset();
+  }
+}
+
+// ---- tuning ------------------------------------------------------------------------------------
+
+// On a 1080 x 2340 phone, an upward-forward swipe of a third of the screen throws every skin a
+// few units and turns it over; it lands and sticks (or comes to rest and is ready again).
+TEST_F(ThrowTest, ANaturalSwipeThrowsAFewUnitsAndLands) {
+  for (int family = 0; family < 15; ++family) {
+    SCOPED_TRACE("family " + std::to_string(family));
+    LoadSkin("Gameplay1", family);
+    ThrowObject& p = Player();
+    ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 3.0f));
+    const float startX = p.transform().position().x;
+    Swipe({420, 700}, {660, 1480});
+    Frames(20);  // readiness is spent 0.2 s into the flight
+    EXPECT_FALSE(p.isReadyThrow);
+    EXPECT_GT(p.forceY, 5000.0f);
+    EXPECT_LT(p.forceY, 20000.0f);
+    float turned = 0, last = p.transform().eulerAngles().z;
+    const bool settled = RunUntil(
+        [&] {
+          const float z = p.transform().eulerAngles().z;
+          float d = std::fabs(z - last);
+          turned += std::min(d, 360.0f - d);
+          last = z;
+          return p.isStop || p.isReadyThrow;
+        },
+        6.0f);
+    ASSERT_TRUE(settled);
+    const float thrown = p.transform().position().x - startX;
+    EXPECT_GT(thrown, 1.5f);
+    EXPECT_LT(thrown, 6.0f);
+    EXPECT_GT(turned, 180.0f);
+    EXPECT_GT(p.transform().position().y, -0.5f);
+    engine_.reset();
+  }
+}
+
+TEST_F(ThrowTest, AFullSwipeSaturatesTheForce) {
+  LoadSkin("Gameplay1", 0);
+  ThrowObject& p = Player();
+  ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 3.0f));
+  Swipe({10, 10}, {1070, 2330});
+  EXPECT_FLOAT_EQ(p.forceX, 10000.0f);
+  EXPECT_FLOAT_EQ(p.forceY, 20000.0f);
+}
+
+}  // namespace
+}  // namespace flipstick::testing
