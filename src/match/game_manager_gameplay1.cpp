@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ads/ad_manager.h"
 #include "core/labels.h"
 #include "core/names.h"
 #include "platform/log/log.h"
@@ -134,7 +135,7 @@ void GameManagerGameplay1::OnStart() {
   // Timed online modes: the bar shows the match clock and starts empty.
   if (scene == scenes::kFlippingOnline || scene == scenes::kDestroyOnline) SetBar(0.0f);
   StartRoutine(TranstationStartScene(1.0f));
-  // A rewarded video is requested here once the ad manager exists.
+  if (AdManager* ads = AdManager::Instance()) ads->RequestRewardAdNormal();
 }
 
 // ---- every frame ---------------------------------------------------------------------------
@@ -344,9 +345,9 @@ Routine GameManagerGameplay1::TranstationStartScene(float time) {
 }
 
 void GameManagerGameplay1::WatchAdsX5Coin() {
-  // Rewarded videos come with the ad manager; the button stays harmless until then.
-  PlayClick();
-  log::Info("rewarded video requested: no ad service in this build");
+  // The ad manager pays five times the match's coins about a second after the reward.
+  engine().prefs().SetInt(keys::kVideoAdRewarded, 1);
+  if (AdManager* ads = AdManager::Instance()) ads->ShowRewardAdNormal();
 }
 
 // ---- room service hooks ----------------------------------------------------------------------

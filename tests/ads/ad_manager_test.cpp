@@ -244,3 +244,24 @@ TEST_F(AdManagerTest, WithoutAProviderNothingLoads) {
 
 }  // namespace
 }  // namespace flipstick::testing
+
+namespace flipstick::testing {
+namespace {
+
+TEST_F(AdManagerTest, TheEndPanelButtonAsksForTheCoinsVideoAndIsPaidFiveTimes) {
+  Boot();
+  engine_->prefs().SetInt(keys::kCoin, 10);  // the match's single share of 7 is already in
+  GameManagerGameplay1& gm = EndedMatch(*engine_, StatusNetwork::Offline, 7);
+  ads_->RequestRewardAdNormal();
+  Play(0.6);
+  gm.WatchAdsX5Coin();
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kVideoAdRewarded), 1);
+  ASSERT_TRUE(provider_->showing());
+  WatchToTheEnd();
+  Play(1.1);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kCoin), 10 + 4 * 7);
+  EXPECT_EQ(gm.coinEndGameText->text, "35");
+}
+
+}  // namespace
+}  // namespace flipstick::testing
