@@ -101,34 +101,50 @@ void Report(benchmark::State& state, long long allocationsBefore, long long step
       static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(steps ? steps : 1);
 }
 
-void BM_RacingWorldStep(benchmark::State& state) {
-  RacingWorld world;
-  for (int i = 0; i < 100; ++i) world.Step();  // built, landed, pairs found
-  const long long before = g_allocations.load();
-  long long steps = 0;
-  for (auto _ : state) {
-    world.Step();
-    ++steps;
-  }
-  Report(state, before, steps);
-}
-BENCHMARK(BM_RacingWorldStep);
+// The player's states in play: sliding along the road in contact (the most work), thrown and
+// flipping over it, and landed and pinned (kinematic) where it stuck.
+enum class Player { Sliding, Flying, Pinned };
 
-// The same world with the player at rest and asleep: the floor of a step's cost.
-void BM_RacingWorldStepAtRest(benchmark::State& state) {
+void BM_RacingWorldStep(benchmark::State& state) {
+  const auto mode = static_cast<Player>(state.range(0));
   RacingWorld world;
-  world.player->set_velocity(Vec3(0.0f));
-  for (int i = 0; i < 200; ++i) world.physics.PhysicsStep(Clock::kPhysicsStep);
+  RigidBody& player = *world.player;
+  auto step = [&] {
+    if (mode == Player::Sliding) {
+      world.Step();
+      return;
+    }
+    if (mode == Player::Flying) {
+      // Over the road, turning end over end, thrown again each time it nears the ground.
+      if (player.position().y < 1.5f || player.position().x > kPieceLength * (kRoadPieces - 5)) {
+        if (player.position().x > kPieceLength * (kRoadPieces - 5)) player.set_position({4.0f, 3.0f, 0.0f});
+        else player.set_position({player.position().x, 3.0f, 0.0f});
+        player.set_velocity({10.0f, 6.0f, 0.0f});
+      }
+      player.AddTorque({0.0f, 0.0f, -1000000.0f});
+    }
+    world.physics.PhysicsStep(Clock::kPhysicsStep);
+  };
+  if (mode == Player::Pinned) {
+    player.set_velocity(Vec3(0.0f));
+    player.set_useGravity(false);
+    player.set_isKinematic(true);
+  }
+  if (mode == Player::Flying) player.set_position({4.0f, 3.0f, 0.0f});
+  for (int i = 0; i < 100; ++i) step();  // built, landed or thrown, pairs found
   const long long before = g_allocations.load();
   long long steps = 0;
   for (auto _ : state) {
-    world.physics.PhysicsStep(Clock::kPhysicsStep);
+    step();
     ++steps;
   }
   Report(state, before, steps);
-  state.SetLabel(world.player->IsSleeping() ? "asleep" : "awake");
 }
-BENCHMARK(BM_RacingWorldStepAtRest);
+BENCHMARK(BM_RacingWorldStep)
+    ->ArgName("player")
+    ->Arg(static_cast<int>(Player::Sliding))
+    ->Arg(static_cast<int>(Player::Flying))
+    ->Arg(static_cast<int>(Player::Pinned));
 
 }  // namespace
 }  // namespace flipstick

@@ -10,8 +10,11 @@
 //
 // Forces and torques added with AddForce / AddTorque act during the next physics step only:
 // velocity += (gravity + F / mass) * dt, angular velocity += I^-1 * T * dt, then drag scales
-// them by max(0, 1 - drag * dt), then the angular speed is capped at maxAngularVelocity.
-// Any change made through this interface wakes a sleeping body.
+// them by max(0, 1 - drag * dt), then the angular speed is capped at maxAngularVelocity (a
+// body also never turns more than an eighth of a turn in one step: about 39 rad/s at 0.02 s).
+// Any change made through this interface wakes a sleeping body. A disabled RigidBody, or one
+// on an inactive object, is out of the world with its colliders and keeps its velocities for
+// when it comes back.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
@@ -61,7 +62,11 @@ void PoseChain::Capture(const Transform& from, const Transform* stop) {
 
 PoseChain::Status PoseChain::Link::Compare() const {
   if (transform->parent() != parent) return Status::Reparented;
-  if (transform->localPosition() != position || transform->localRotation() != rotation || transform->localScale() != scale)
+  // Bit for bit: cheaper than comparing floats one by one, and any write that changes a bit
+  // (even -0 for 0) is a move worth following.
+  if (std::memcmp(&transform->localPosition(), &position, sizeof(Vec3)) != 0 ||
+      std::memcmp(&transform->localRotation(), &rotation, sizeof(Quat)) != 0 ||
+      std::memcmp(&transform->localScale(), &scale, sizeof(Vec3)) != 0)
     return Status::Moved;
   return Status::Same;
 }
@@ -175,7 +180,7 @@ void World::Add(Collider& collider) {
   collider.record_ = record.get();
   collider.world_ = this;
   colliders_.push_back(std::move(record));
-  ownersDirty_ = true;
+  newColliders_ = true;
 }
 
 void World::Remove(Collider& collider) {
@@ -380,7 +385,7 @@ void World::BuildBody(BodyRecord& b) {
     inObjectFrame.calculatePrincipalAxisTransform(masses.data(), b.principal, inertia);
   }
   if (!b.parts.empty()) b.unitInertia = inertia / mass;
-  const btTransform fromPrincipal = b.principal.inverse();
+  const btTransform fromPrincipal = b.fromPrincipal = b.principal.inverse();
   for (size_t i = 0; i < b.parts.size(); ++i) {
     ColliderRecord& c = *b.parts[i];
     c.local = fromPrincipal * partPoses[i];
@@ -418,7 +423,10 @@ void World::BuildBody(BodyRecord& b) {
       b.compound->getAabb(btTransform::getIdentity(), lo, hi);
       const btVector3 half = (hi - lo) * 0.5f;
       const float radius = std::min({half.x(), half.y(), half.z()});
-      if (radius > 0.0f) b.sweep = std::make_unique<btSphereShape>(radius * 0.9f);
+      if (radius > 0.0f) {
+        b.innerRadius = radius;
+        b.sweep = std::make_unique<btSphereShape>(radius * 0.9f);
+      }
     }
   }
   world_->addRigidBody(&body, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
@@ -503,10 +511,13 @@ void World::Teleport(BodyRecord& b) {
   b.chain.Capture(t, nullptr);
 }
 
-void World::ResolveOwners() {
-  ownersDirty_ = false;
+void World::ResolveOwners(bool all) {
+  if (all) ownersDirty_ = false;
+  newColliders_ = false;
   for (auto& cp : colliders_) {
     ColliderRecord& c = *cp;
+    if (!all && !c.ownerUnknown) continue;
+    c.ownerUnknown = false;
     BodyRecord* owner = nullptr;
     for (const Transform* t = &c.component->transform(); t && !owner; t = t->parent())
       if (const RigidBody* rb = t->object().GetComponent<RigidBody>(); rb && rb->record_) owner = rb->record_;
@@ -528,7 +539,8 @@ void World::SyncCollider(ColliderRecord& c) {
   const bool in = c.role != ColliderRecord::Role::Out;
   c.chainStatus = in ? c.chain.Compare() : PoseChain::Status::Same;
   if (c.chainStatus == PoseChain::Status::Reparented) {
-    ownersDirty_ = true;  // it may belong to another body now
+    c.ownerUnknown = true;  // it may belong to another body now
+    newColliders_ = true;
     return;
   }
   const bool wanted = collider.isActiveAndEnabled();
@@ -546,7 +558,7 @@ void World::SyncCollider(ColliderRecord& c) {
 }
 
 void World::Sync() {
-  if (ownersDirty_) ResolveOwners();
+  if (ownersDirty_ || newColliders_) ResolveOwners(ownersDirty_);
   // Every collider is looked at every step, so the memory of the ones ahead is fetched early.
   constexpr size_t kAhead = 4;
   const size_t count = colliders_.size();
@@ -561,9 +573,10 @@ void World::Sync() {
     }
     SyncCollider(*colliders_[i]);
   }
-  if (ownersDirty_) {
-    ResolveOwners();
-    for (auto& c : colliders_) SyncCollider(*c);
+  if (newColliders_) {
+    ResolveOwners(false);
+    for (auto& c : colliders_)
+      if (c->role == ColliderRecord::Role::Out) SyncCollider(*c);
   }
 
   for (auto& bp : bodies_) {
@@ -571,6 +584,7 @@ void World::Sync() {
     RigidBody& rb = *b.component;
     if (!rb.isActiveAndEnabled()) {
       if (b.body) DestroyBody(b);
+      rb.pendingForce_ = rb.pendingTorque_ = Vec3(0.0f);  // forces act on bodies in the world only
       continue;
     }
     if (!b.body || b.shapeDirty || (rb.changes_ & RigidBody::kKinematicChanged) || b.kinematic != rb.isKinematic_) {
@@ -607,8 +621,8 @@ void World::BeforeStep(float dt) {
       w += body.getInvInertiaTensorWorld() * ToBt(torque) * dt;
       v *= body.getLinearFactor();
       w *= body.getAngularFactor();
-      v *= std::max(0.0f, 1.0f - rb.drag_ * dt);
-      w *= std::max(0.0f, 1.0f - rb.angularDrag_ * dt);
+      v *= std::clamp(1.0f - rb.drag_ * dt, 0.0f, 1.0f);
+      w *= std::clamp(1.0f - rb.angularDrag_ * dt, 0.0f, 1.0f);
       const float speed = w.length();
       if (speed > rb.maxAngularVelocity_) w *= rb.maxAngularVelocity_ / speed;
       body.setLinearVelocity(v);
@@ -643,7 +657,7 @@ void World::AfterStep() {
     StopAtWalls(b);
     rb.velocity_ = ToVec(body.getLinearVelocity());
     rb.angularVelocity_ = ToVec(w);
-    const btTransform pose = body.getWorldTransform() * b.principal.inverse();
+    const btTransform pose = body.getWorldTransform() * b.fromPrincipal;
     Transform& t = rb.transform();
     t.set_position(ToVec(pose.getOrigin()));
     t.set_rotation(ToQuat(pose.getRotation()));
@@ -654,8 +668,10 @@ void World::AfterStep() {
 namespace {
 
 // The first static or kinematic solid a sphere meets along a step, ignoring surfaces it only
-// grazes or leaves.
+// grazes (approaching them by less than kGrazing units in the step) or leaves, so fast bodies
+// still slide along floors and walls.
 struct WallSweep : btCollisionWorld::ClosestConvexResultCallback {
+  static constexpr float kGrazing = 0.01f;
   WallSweep(const BodyRecord& self, const btVector3& from, const btVector3& to)
       : ClosestConvexResultCallback(from, to), self_(self), motion_(to - from) {}
 
@@ -668,7 +684,7 @@ struct WallSweep : btCollisionWorld::ClosestConvexResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& hit, bool normalInWorldSpace) override {
     const btVector3 n = normalInWorldSpace ? hit.m_hitNormalLocal
                                            : hit.m_hitCollisionObject->getWorldTransform().getBasis() * hit.m_hitNormalLocal;
-    if (n.dot(motion_) >= 0.0f) return 1.0f;
+    if (n.dot(motion_) >= -kGrazing) return 1.0f;
     return ClosestConvexResultCallback::addSingleResult(hit, normalInWorldSpace);
   }
 
@@ -678,19 +694,31 @@ struct WallSweep : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
-// Continuous collision for fast bodies (Bullet's own skips compound shapes): a step that
-// carried the body's inner sphere into a wall is cut back to where the sphere met it, and the
-// velocity into the wall is dropped. The next step's contact takes over from there.
+// Continuous collision for fast bodies (Bullet's own skips compound shapes): a sphere that
+// fits inside the body is swept along the step, its front just behind the body's leading
+// point; if it meets a wall, the step is cut back to where the body's front dips into the wall
+// by a tenth of the sphere's size (so the next step finds the contact), and the velocity into
+// the wall is dropped. The contact takes over from there.
 void World::StopAtWalls(BodyRecord& b) {
   if (!b.sweep) return;
   btRigidBody& body = *b.body;
   const btVector3 to = body.getWorldTransform().getOrigin();
   const btVector3 motion = to - b.stepStart;
-  const float radius = b.sweep->getRadius();
+  const float radius = b.innerRadius;
   if (motion.length2() <= radius * radius) return;
-  WallSweep sweep(b, b.stepStart, to);
-  world_->convexSweepTest(b.sweep.get(), btTransform(btQuaternion::getIdentity(), b.stepStart),
-                          btTransform(btQuaternion::getIdentity(), to), sweep);
+  const btVector3 direction = motion.normalized();
+  // How far the body reaches ahead of its centre of mass, along the motion.
+  float reach = 0.0f;
+  for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
+    const auto* part = static_cast<const btConvexShape*>(b.compound->getChildShape(i));
+    const btTransform frame = body.getWorldTransform() * b.compound->getChildTransform(i);
+    const btVector3 tip = frame * part->localGetSupportingVertex(direction * frame.getBasis());
+    reach = std::max(reach, (tip - to).dot(direction));
+  }
+  const btVector3 lead = direction * (reach - radius);
+  WallSweep sweep(b, b.stepStart + lead, to + lead);
+  world_->convexSweepTest(b.sweep.get(), btTransform(btQuaternion::getIdentity(), b.stepStart + lead),
+                          btTransform(btQuaternion::getIdentity(), to + lead), sweep);
   if (!sweep.hasHit()) return;
   btTransform pose = body.getWorldTransform();
   pose.setOrigin(b.stepStart + motion * sweep.m_closestHitFraction);
@@ -723,17 +751,22 @@ void World::FindEvents() {
   candidates_.clear();
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
+    // A manifold holds the points of one pair of colliders (compounds keep one per child):
+    // its deepest point stands for it.
     const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const btManifoldPoint* deepest = nullptr;
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
-      if (p.getDistance() > kKeepDistance) continue;
-      ColliderRecord* c0 = ColliderAt(m->getBody0(), p.m_index0);
-      ColliderRecord* c1 = ColliderAt(m->getBody1(), p.m_index1);
-      if (!c0 || !c1 || c0 == c1) continue;
-      const btVector3 point = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f;
-      if (c0->order < c1->order) candidates_.push_back({c0, c1, p.getDistance(), point, p.m_normalWorldOnB});
-      else candidates_.push_back({c1, c0, p.getDistance(), point, -p.m_normalWorldOnB});
+      if (!deepest || p.getDistance() < deepest->getDistance()) deepest = &p;
     }
+    if (!deepest || deepest->getDistance() > kKeepDistance) continue;
+    const btManifoldPoint& p = *deepest;
+    ColliderRecord* c0 = ColliderAt(m->getBody0(), p.m_index0);
+    ColliderRecord* c1 = ColliderAt(m->getBody1(), p.m_index1);
+    if (!c0 || !c1 || c0 == c1) continue;
+    const btVector3 point = (p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f;
+    if (c0->order < c1->order) candidates_.push_back({c0, c1, p.getDistance(), point, p.m_normalWorldOnB});
+    else candidates_.push_back({c1, c0, p.getDistance(), point, -p.m_normalWorldOnB});
   }
   // Pairs in creation order, each with its deepest point first.
   std::sort(candidates_.begin(), candidates_.end(), [](const Touch& x, const Touch& y) {

@@ -80,6 +80,7 @@ struct ColliderRecord {
   btTransform local = btTransform::getIdentity();  // Part, Trigger: in the body's centre-of-mass frame
   PoseChain chain;  // up to the body's object, or to the root when static
   PoseChain::Status chainStatus = PoseChain::Status::Same;
+  bool ownerUnknown = true;  // new: which body it belongs to is found at the next step
   Vec3 builtScale{1.0f};  // the object's world scale the shape was built for
   float volume = 0.0f;    // Part: its share of the body's mass
 };
@@ -96,11 +97,13 @@ struct BodyRecord {
   std::vector<ColliderRecord*> parts;     // by child index in `compound`
   std::vector<ColliderRecord*> triggers;  // by child index in `triggerCompound`
   btTransform principal = btTransform::getIdentity();  // centre-of-mass frame in the object's frame
+  btTransform fromPrincipal = btTransform::getIdentity();  // its inverse
   btVector3 unitInertia{1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f};  // principal inertia per unit of mass
   PoseChain chain;  // the object up to the root
   Vec3 builtScale{1.0f};
   bool kinematic = false;
   std::unique_ptr<btSphereShape> sweep;  // fits inside the body: swept along fast steps
+  float innerRadius = 0.0f;               // of the largest sphere its bounds hold
   bool shapeDirty = true;  // rebuild before the next step
   bool partsMoved = false;
   bool awake = false;  // simulated in this step
@@ -168,7 +171,8 @@ class World {
   void Sync();
   // What a collider needs before the step, from its component and transforms.
   void SyncCollider(ColliderRecord& c);
-  void ResolveOwners();
+  // Finds the body of every collider (`all`), or of the new ones only.
+  void ResolveOwners(bool all);
   void BuildStatic(ColliderRecord& c);
   void MoveStatic(ColliderRecord& c);
   void TakeOut(ColliderRecord& c);
@@ -192,7 +196,8 @@ class World {
 
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
   uint64_t nextOrder_ = 1;
-  bool ownersDirty_ = false;
+  bool ownersDirty_ = false;      // bodies came or went, or a collider moved to another parent
+  bool newColliders_ = false;
   std::vector<std::unique_ptr<BodyRecord>> bodies_;         // creation order
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;  // creation order
 

@@ -265,14 +265,44 @@ TEST_F(MotionTest, ChildCollidersAreOneRigidBodyWeighedByVolume) {
   EXPECT_EQ(late.GetComponent<BoxCollider>()->attachedRigidBody(), nullptr);
 }
 
+TEST_F(MotionTest, ReparentingMovesAColliderIntoAndOutOfABody) {
+  RigidBody& body = MakeBody("Body", {0, 0, 0});
+  body.set_useGravity(false);
+  Object& loose = MakeBox("Loose", {3, 0, 0});
+  Steps(1);
+  const BoxCollider& box = *loose.GetComponent<BoxCollider>();
+  EXPECT_EQ(box.attachedRigidBody(), nullptr);
+  loose.transform().SetParent(&body.transform());
+  Steps(1);
+  EXPECT_EQ(box.attachedRigidBody(), &body);
+  EXPECT_NEAR(body.worldCenterOfMass().x, 1.5f, 1e-5f);  // two equal boxes
+  body.set_velocity({1, 0, 0});
+  Steps(10);
+  EXPECT_NEAR(loose.transform().position().x, 3.0f + 10 * kStep, 1e-5f);
+  loose.transform().SetParent(nullptr);
+  Steps(1);
+  EXPECT_EQ(box.attachedRigidBody(), nullptr);
+  const float left = loose.transform().position().x;
+  Steps(10);
+  EXPECT_EQ(loose.transform().position().x, left);  // static again
+  // A disabled body leaves the world with its colliders, and keeps its velocity for later.
+  body.set_enabled(false);
+  Steps(10);
+  EXPECT_NEAR(body.position().x, 21 * kStep, 1e-5f);
+  body.set_enabled(true);
+  Steps(10);
+  EXPECT_NEAR(body.position().x, 31 * kStep, 1e-5f);
+}
+
 TEST_F(MotionTest, FastSmallBodiesDoNotPassThroughThinWalls) {
   struct Case {
     const char* name;
     float speed;
     bool meshWall;
+    bool parts;  // a body of two child boxes, as thrown objects are
   };
-  for (const Case c : {Case{"box wall, 40/s", 40, false}, Case{"box wall, 120/s", 120, false},
-                       Case{"mesh wall, 40/s", 40, true}}) {
+  for (const Case c : {Case{"box wall, 40/s", 40, false, false}, Case{"box wall, 120/s", 120, false, false},
+                       Case{"mesh wall, 40/s", 40, true, false}, Case{"box wall, a body of parts", 40, false, true}}) {
     SCOPED_TRACE(c.name);
     Object& wall = engine_->CreateObject("ThinWall");
     wall.transform().set_position({-4.9f, 1, 0});  // near face at x = -5
@@ -284,7 +314,17 @@ TEST_F(MotionTest, FastSmallBodiesDoNotPassThroughThinWalls) {
       wall.AddComponent<BoxCollider>()->set_size({0.2f, 3, 3});
     }
     ContactProbe& hits = Probe(wall);
-    RigidBody& dart = MakeBody("Dart", {-10, 1, 0}, Vec3(0.1f));
+    RigidBody* body = nullptr;
+    if (c.parts) {
+      Object& root = engine_->CreateObject("Dart");
+      root.transform().set_position({-10, 1, 0});
+      body = root.AddComponent<RigidBody>();
+      MakeBox("Tip", {0.05f, 0, 0}, Vec3(0.1f), &root.transform());
+      MakeBox("Tail", {-0.05f, 0, 0}, Vec3(0.1f), &root.transform());
+    } else {
+      body = &MakeBody("Dart", {-10, 1, 0}, Vec3(0.1f));
+    }
+    RigidBody& dart = *body;
     dart.set_useGravity(false);
     dart.set_velocity({c.speed, 0, 0});
     float furthest = -10.0f;
@@ -292,7 +332,7 @@ TEST_F(MotionTest, FastSmallBodiesDoNotPassThroughThinWalls) {
       Steps(1);
       furthest = std::max(furthest, dart.position().x);
     }
-    EXPECT_LE(furthest, -5.05f + 0.02f);
+    EXPECT_LE(furthest, (c.parts ? -5.1f : -5.05f) + 0.01f);
     EXPECT_LT(dart.velocity().x, 1.0f);
     EXPECT_EQ(hits.contacts(), 1);
     engine_->Destroy(&dart.object());
