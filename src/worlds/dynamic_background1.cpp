@@ -6,6 +6,7 @@
 #include "platform/scene/engine.h"
 #include "throw/template_data.h"
 #include "throw/throw_object.h"
+#include "worlds/followed_player.h"
 #include "worlds/room_link.h"
 
 namespace flipstick {
@@ -21,12 +22,7 @@ void DynamicBackground1::OnStart() {
 
 void DynamicBackground1::OnFrame() {
   if (IsOnlineMatch()) return;
-  // In destroy mode the player's object is replaced after each hit: follow the current one.
-  if (!player) {
-    if (GameManagerGameplay1* match = GameManagerGameplay1::Instance(); match && match->mainPlayer)
-      player = &match->mainPlayer->object();
-  }
-  Object* p = player.get();
+  Object* p = FollowedPlayer(player);
   if (!p) return;
   const float x = p->transform().position().x;
   Extend(Row::Fence, lastPositionFence, onceTime1, x);

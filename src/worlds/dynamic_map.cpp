@@ -9,6 +9,7 @@
 #include "profile/preference_keys.h"
 #include "throw/template_data.h"
 #include "throw/throw_object.h"
+#include "worlds/followed_player.h"
 #include "worlds/room_link.h"
 #include "worlds/template_pose.h"
 
@@ -34,13 +35,7 @@ void DynamicMap::OnStart() {
 
 void DynamicMap::OnFrame() {
   if (IsOnlineMatch()) return;
-  // The player's object normally lives as long as the scene; should it be replaced, follow
-  // the match manager's current one instead of reading a destroyed object.
-  if (!player) {
-    if (GameManagerGameplay1* match = GameManagerGameplay1::Instance(); match && match->mainPlayer)
-      player = &match->mainPlayer->object();
-  }
-  Object* p = player.get();
+  Object* p = FollowedPlayer(player);
   if (!p) return;
   const float x = p->transform().position().x;
 
