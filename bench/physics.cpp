@@ -66,7 +66,7 @@ struct RacingWorld {
     player->set_constraints({Constraints::kFreezeRotationX | Constraints::kFreezeRotationY | Constraints::kFreezePositionZ});
     for (int i = 0; i < 6; ++i) {
       const Vec3 at{-0.5f + 0.2f * static_cast<float>(i), (i % 2 ? 0.25f : -0.25f), 0.0f};
-      Object& part = Box(e, "Part", at, {0.3f, 0.2f, 0.5f}, &root.transform());
+      Object& part = Box(e, "ContactPiece", at, {0.3f, 0.2f, 0.5f}, &root.transform());
       part.GetComponent<BoxCollider>()->set_isTrigger(true);
       part.AddComponent<BoxCollider>()->set_size({0.2f, 0.1f, 0.4f});
     }

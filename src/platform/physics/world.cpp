@@ -290,7 +290,7 @@ void World::TakeOut(ColliderRecord& c) {
       WakeTouching(c.object.get());
       world_->removeCollisionObject(c.object.get());
       break;
-    case ColliderRecord::Role::Part:
+    case ColliderRecord::Role::Solid:
       // The body rebuilds before the next step; until then its compound must not keep the shape.
       c.owner->compound->removeChildShape(c.shape.get());
       std::replace(c.owner->parts.begin(), c.owner->parts.end(), &c, static_cast<ColliderRecord*>(nullptr));
@@ -390,7 +390,7 @@ void World::BuildBody(BodyRecord& b) {
     ColliderRecord& c = *b.parts[i];
     c.local = fromPrincipal * partPoses[i];
     b.compound->addChildShape(c.local, c.shape.get());
-    c.role = ColliderRecord::Role::Part;
+    c.role = ColliderRecord::Role::Solid;
   }
   for (ColliderRecord* c : b.triggers) c->local = fromPrincipal * c->local;
 

@@ -62,7 +62,7 @@ struct ColliderRecord {
   enum class Role : uint8_t {
     Out,      // not in the world
     Static,   // its own static collision object
-    Part,     // a child shape of its body's compound of solid parts
+    Solid,    // a child shape of its body's compound of solid colliders
     Trigger,  // a child shape of its body's compound of triggers, carried along with the body
   };
   Collider* component = nullptr;
@@ -77,12 +77,12 @@ struct ColliderRecord {
   std::vector<Vec3> vertices;
   std::vector<uint32_t> indices;
   std::unique_ptr<btCollisionObject> object;  // Static role
-  btTransform local = btTransform::getIdentity();  // Part, Trigger: in the body's centre-of-mass frame
+  btTransform local = btTransform::getIdentity();  // Solid, Trigger: in the body's centre-of-mass frame
   PoseChain chain;  // up to the body's object, or to the root when static
   PoseChain::Status chainStatus = PoseChain::Status::Same;
   bool ownerUnknown = true;  // new: which body it belongs to is found at the next step
   Vec3 builtScale{1.0f};  // the object's world scale the shape was built for
-  float volume = 0.0f;    // Part: its share of the body's mass
+  float volume = 0.0f;    // Solid: its share of the body's mass
 };
 
 struct BodyRecord {

@@ -109,11 +109,10 @@ TEST_F(EventsTest, AColliderSwitchedOffAndOnWhileTouchingReportsAgain) {
   Steps(10);
   EXPECT_EQ(insideProbe.triggers(), 1);
   EXPECT_EQ(boxProbe.contacts(), 1);
-  for (Collider* c : {static_cast<Collider*>(zone.GetComponent<BoxCollider>()), static_cast<Collider*>(box.GetComponent<BoxCollider>())})
-    c->set_enabled(false);
+  BoxCollider* const switched[] = {zone.GetComponent<BoxCollider>(), box.GetComponent<BoxCollider>()};
+  for (BoxCollider* c : switched) c->set_enabled(false);
   Steps(1);
-  for (Collider* c : {static_cast<Collider*>(zone.GetComponent<BoxCollider>()), static_cast<Collider*>(box.GetComponent<BoxCollider>())})
-    c->set_enabled(true);
+  for (BoxCollider* c : switched) c->set_enabled(true);
   Steps(10);
   EXPECT_EQ(insideProbe.triggers(), 2);
   EXPECT_EQ(boxProbe.contacts(), 2);
@@ -133,24 +132,24 @@ TEST_F(EventsTest, ATriggerOnAChildObjectReportsToThatChildAndItsBody) {
   RigidBody& player = MakeBody("Player", {0, 3, 0});
   ContactProbe& playerProbe = Probe(player.object());
   // A contact part under the body, its trigger reaching a little below the solid box.
-  Object& part = MakeBox("Part", {0, -0.5f, 0}, Vec3(0.8f, 0.4f, 0.8f), &player.transform());
+  Object& part = MakeBox("Foot", {0, -0.5f, 0}, Vec3(0.8f, 0.4f, 0.8f), &player.transform());
   part.GetComponent<BoxCollider>()->set_isTrigger(true);
   ContactProbe& partProbe = Probe(part);
   Steps(100);
   ASSERT_EQ(partProbe.seen.size(), 1u);
   EXPECT_TRUE(partProbe.seen[0].trigger);
   EXPECT_EQ(partProbe.seen[0].tag, "MainObject");
-  EXPECT_EQ(partProbe.seen[0].mine, "Part");
+  EXPECT_EQ(partProbe.seen[0].mine, "Foot");
   // The body's object hears of its part's trigger and of its own landing; the trigger first.
   ASSERT_EQ(playerProbe.seen.size(), 2u);
   EXPECT_TRUE(playerProbe.seen[0].trigger);
-  EXPECT_EQ(playerProbe.seen[0].mine, "Part");
+  EXPECT_EQ(playerProbe.seen[0].mine, "Foot");
   EXPECT_FALSE(playerProbe.seen[1].trigger);
   EXPECT_EQ(playerProbe.seen[1].mine, "Player");
   EXPECT_LT(playerProbe.seen[0].step, playerProbe.seen[1].step);
   // The floor is told of each of the body's colliders.
   ASSERT_EQ(ground.seen.size(), 2u);
-  EXPECT_EQ(ground.seen[0].other, "Part");
+  EXPECT_EQ(ground.seen[0].other, "Foot");
   EXPECT_EQ(ground.seen[1].other, "Player");
   // The part rides along with the body.
   EXPECT_NEAR(part.transform().position().y, player.position().y - 0.5f, 1e-5f);
