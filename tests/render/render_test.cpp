@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include "platform/audio/audio.h"
 #include "platform/mesh/mesh_data.h"
@@ -152,6 +153,44 @@ TEST_F(RenderTest, WidgetsDrawWhereTheirLayoutSaysAtTwoAspectRatios) {
     EXPECT_TRUE(Near(At(Vec2(dot.x + 2, dot.y + 2)), Rgb(0), 0)) << "a circle leaves its square's corners";
     EXPECT_TRUE(Near(At(Vec2(dot.center().x, dot.y + 3)), Rgb(255, 0, 0), 40)) << "but reaches its edges";
   }
+}
+
+TEST_F(RenderTest, FilledBarsKeepTheirRoundEndCirclesShowTheirPictureAndPressDarkensOnlyTheButton) {
+  // A 4x4 green picture for the circle to show.
+  const std::vector<unsigned char> green(4 * 4 * 4, 0);
+  std::vector<unsigned char> pixels = green;
+  for (size_t i = 0; i < pixels.size(); i += 4) pixels[i + 1] = pixels[i + 3] = 255;
+  std::filesystem::create_directories(content_.path() / "pictures");
+  ASSERT_TRUE(stbi_write_png((content_.path() / "pictures" / "green.png").string().c_str(), 4, 4, 4, pixels.data(), 16));
+  Start(R"({"environment": {"clearColor": "#000000"}, "objects": [{"name": "Canvas",
+    "components": [{"type": "Canvas", "matchWidthOrHeight": 0}, {"type": "WidgetRect"}], "children": [
+      {"name": "Bar", "components": [{"type": "WidgetRect", "anchoredPosition": [0, 600], "sizeDelta": [800, 160]},
+        {"type": "Image", "color": "#FF0000", "shape": "RoundedRectangle", "cornerRadius": 80, "fillAmount": 0.5}]},
+      {"name": "Dot", "components": [{"type": "WidgetRect", "anchoredPosition": [0, 200], "sizeDelta": [300, 300]},
+        {"type": "Image", "color": "#FFFFFF", "shape": "Circle", "picture": "green"}]},
+      {"name": "Button", "components": [{"type": "WidgetRect", "anchoredPosition": [0, -400], "sizeDelta": [600, 300]},
+        {"type": "Image", "color": "#FFFFFF"}, {"type": "Button"}], "children": [
+        {"name": "Label", "components": [{"type": "WidgetRect", "sizeDelta": [200, 100]}, {"type": "Image", "color": "#0000FF"}]}]}]}]})",
+        {540, 960});
+  Draw();
+  const ScreenRect bar = engine_->Find("Canvas/Bar")->GetComponent<WidgetRect>()->ScreenRectangle();
+  const float end = bar.x + bar.width * 0.5f;  // where the half-filled bar stops
+  const float top = bar.y + bar.height;
+  EXPECT_TRUE(Near(At(Vec2(end - 3, bar.y + bar.height * 0.5f)), Rgb(255, 0, 0), 40)) << "filled up to its end";
+  EXPECT_TRUE(Near(At(Vec2(end - 3, top - 3)), Rgb(0), 10)) << "the filled end is rounded, not cut square";
+  EXPECT_TRUE(Near(At(Vec2(end + 6, bar.y + bar.height * 0.5f)), Rgb(0), 0)) << "nothing past the fill";
+
+  const ScreenRect dot = engine_->Find("Canvas/Dot")->GetComponent<WidgetRect>()->ScreenRectangle();
+  EXPECT_TRUE(Near(At(dot.center()), Rgb(0, 255, 0), 4)) << "the circle shows its picture";
+  EXPECT_TRUE(Near(At(Vec2(dot.x + 3, dot.y + 3)), Rgb(0), 0)) << "masked by the circle";
+
+  const ScreenRect button = engine_->Find("Canvas/Button")->GetComponent<WidgetRect>()->ScreenRectangle();
+  engine_->Find("Canvas/Button")->GetComponent<Button>()->set_pressed(true);
+  Draw();
+  const Rgb background = At(Vec2(button.center().x - 100, button.center().y));
+  EXPECT_LT(background.x, 230) << "the pressed button darkens";
+  EXPECT_GT(background.x, 150);
+  EXPECT_TRUE(Near(At(button.center()), Rgb(0, 0, 255), 2)) << "its label keeps its colour";
 }
 
 TEST_F(RenderTest, TextDrawsInsideItsRectangleAndFollowsItsAlignment) {

@@ -30,7 +30,8 @@ void main() {
 }
 )";
 
-// Modes: 0 rounded rectangle (radius 0: plain), 1 circle, 2 picture, 3 glyph, 4 glyph shadow.
+// Modes: 0 rounded rectangle (radius 0: plain), 1 circle, 3 glyph, 4 glyph shadow. Shapes always
+// sample u_picture, which is a white texel when the image has no picture.
 constexpr const char* kFragment = R"(
 uniform sampler2D u_atlas;
 uniform sampler2D u_picture;
@@ -56,11 +57,19 @@ void main() {
     c.a *= a / 25.0;
   } else {
     vec2 half_ = v_local.zw;
-    float d = mode == 1 ? length(v_local.xy) - min(half_.x, half_.y)
-                        : box(v_local.xy, half_, min(v_params.x, min(half_.x, half_.y)));
+    float d;
+    if (mode == 1) {
+      d = length(v_local.xy) - min(half_.x, half_.y);
+      // A circle fills from the left edge, cut straight.
+      if (v_local.x + half_.x > v_params.z * 2.0 * half_.x + 0.001) discard;
+    } else {
+      // A rectangle fills from the left as a shorter rectangle, so a rounded bar keeps its round end.
+      vec2 filled = vec2(half_.x * v_params.z, half_.y);
+      vec2 p = v_local.xy - vec2(filled.x - half_.x, 0.0);
+      d = box(p, filled, min(v_params.x, min(filled.x, filled.y)));
+    }
     c.a *= clamp(0.5 - d, 0.0, 1.0);
-    if (mode == 2) c *= texture(u_picture, v_uv);
-    if (v_local.x + half_.x > v_params.z * 2.0 * half_.x + 0.001) discard;
+    c *= texture(u_picture, v_uv);
   }
   if (c.a <= 0.0) discard;
   o_color = c;
@@ -192,14 +201,11 @@ void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius,
 }
 
 void WidgetPass::EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale) {
-  Vec4 color = Premix(image.color, style.tint);
-  GLuint picture = 0;
-  if (!image.picture.empty()) picture = pictures_.Get(image.picture);
-  const float mode = image.shape == ImageShape::Circle ? 1.0f : picture ? 2.0f : 0.0f;
+  const Vec4 color = Premix(image.color, style.tint * style.ownTint);
+  const GLuint picture = image.picture.empty() ? 0 : pictures_.Get(image.picture);
+  const float mode = image.shape == ImageShape::Circle ? 1.0f : 0.0f;
   const float radius = image.shape == ImageShape::RoundedRectangle ? image.cornerRadius * canvasScale * style.scale : 0.0f;
-  // A circle picture is masked by the circle; pictures keep their own alpha.
-  Quad(rect, color, picture && image.shape == ImageShape::Circle ? 1.0f : mode, radius, std::clamp(image.fillAmount, 0.0f, 1.0f),
-       picture);
+  Quad(rect, color, mode, radius, std::clamp(image.fillAmount, 0.0f, 1.0f), picture);
 }
 
 void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style& style, float canvasScale) {
@@ -247,11 +253,12 @@ void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, floa
   ScreenRect r = rect ? rect->ScreenRectangle() : ScreenRect{};
   const Button* button = o.GetComponent<Button>();
   if (button && rect) {
-    // Pressed: a little smaller and darker; not interactable: faded and greyed.
+    // Pressed: the whole button a little smaller, its own background darker (its label keeps its
+    // colour); not interactable: all of it faded and greyed.
     if (button->pressed()) {
       style.scale *= 0.95f;
       style.about = r.center();
-      style.tint *= Vec4(0.82f, 0.82f, 0.82f, 1.0f);
+      style.ownTint = Vec4(0.82f, 0.82f, 0.82f, 1.0f);
     }
     if (!button->interactable || !button->enabled()) style.tint *= Vec4(0.75f, 0.75f, 0.75f, 0.55f);
   }
@@ -268,6 +275,7 @@ void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, floa
       else if (const auto* text = dynamic_cast<const Text*>(c.get())) EmitText(*text, r, style, canvasScale);
     }
   }
+  style.ownTint = Vec4(1.0f);
   for (Transform* child : o.transform().children()) Visit(engine, child->object(), style, canvasScale);
 }
 

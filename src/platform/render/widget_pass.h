@@ -52,7 +52,8 @@ class WidgetPass {
     GLuint picture;
   };
   struct Style {
-    Vec4 tint{1.0f};
+    Vec4 tint{1.0f};     // for the object and everything under it
+    Vec4 ownTint{1.0f};  // for the object's own images only
     float scale = 1.0f;
     Vec2 about{0.0f};
   };
