@@ -367,13 +367,35 @@ TEST(MatchE2E, ALostFlippingLevelOffersARestartAndUnlocksNothing) {
   EXPECT_FALSE(prefs.contains("LevelMode14"));
 }
 
+TEST(MatchE2E, EveryDestroyObjectIsReadyOnItsPadWhenTheSceneHasFadedIn) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  for (int family = 0; family < 15; ++family) {
+    SCOPED_TRACE(family);
+    p.Pref("MainIDSkin", family);
+    p.Load("Gameplay4");
+    // The scene fades in for a second; the overlay goes once it is clear.
+    p.Step(60);
+    for (int f = 0; f < 5 && p.Shown().count("Canvas/Transition"); ++f) p.Step(1);
+    ASSERT_FALSE(p.Shown().count("Canvas/Transition"));
+    EXPECT_EQ(p.Tagged("ObjectGameplay4"), 0u);  // the first target is a second away
+    EXPECT_EQ(p.Throw("isStop"), true);
+    EXPECT_EQ(p.Throw("isReadyThrow"), true);
+    EXPECT_NEAR(p.Object()["position"][1].get<float>(), 1.0f, 0.05f);  // where it was placed
+    p.Swipe(300, 900);
+    p.Step(10);
+    EXPECT_GT(p.Object()["position"][1].get<float>(), 1.5f);
+  }
+}
+
 TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
   TempDir data;
   Player p(data);
   p.Pref("OfflineMode", "EndlessMode");
   p.Load("Gameplay4");
-  p.Step(5);
-  p.Swipe(300, 900);  // too early: the object has not settled on the pad yet
+  p.Step(1);
+  p.Swipe(300, 900);  // too early: the object has not been at rest on the pad for 0.2 s yet
   EXPECT_NEAR(p.X(), 0.0f, 1e-3f);
   ASSERT_TRUE(p.WaitForReady());
   p.Swipe(0, 600);  // straight up and down past the pad, into the end zone
