@@ -407,6 +407,9 @@ TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
   EXPECT_TRUE(shown.count(std::string(kEndPanel) + "Score"));
   EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), std::to_string(p.Manager("countScoreGameplay4").get<int>()));
   EXPECT_EQ(p.Prefs()["CountRateGame"]["value"], 1);
+  // Freed and pushed along z by the end of play, it still stays on the play plane.
+  p.Step(60);
+  EXPECT_NEAR(p.Object()["position"][2].get<float>(), 0.0f, 0.01f);
 }
 
 TEST(MatchE2E, BackKeyPausesAndTheMenuButtonLeavesAtNormalSpeed) {

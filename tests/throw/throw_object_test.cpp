@@ -456,19 +456,28 @@ TEST_F(ThrowTest, ADestroyModeThrowStopsSticking) {
   for (Transform* child : p.transform().children()) EXPECT_EQ(child->object().GetComponent<Interactive>(), nullptr);
 }
 
-TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrame) {
-  LoadSkin("Gameplay4", 3);
-  ThrowObject& p = Player();
-  Frames(2);
-  Body().set_useGravity(false);
-  Body().set_velocity(Vec3(0.0f));
-  match_->countScoreGameplay4 = 8;
-  p.statusPlayer = StatusPlayer::End;
-  Frames(1);
-  Frames(1);
-  EXPECT_NEAR(Body().velocity().z, -6000.0f * 0.02f / Body().mass(), 0.05f);
-  EXPECT_EQ(p.coin, 2);
-  EXPECT_EQ(engine_->prefs().GetInt(keys::kBestScoreGameplay4), 8);
+TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrameAndFreesOnlyTheRotation) {
+  // The skins lock the play plane, which the push along z then cannot leave; a template
+  // without that lock shows both pushes of the frame.
+  for (const bool planeLock : {true, false}) {
+    SCOPED_TRACE(planeLock);
+    LoadSkin("Gameplay4", 3);
+    ThrowObject& p = Player();
+    Frames(2);
+    Body().set_useGravity(false);
+    Body().set_velocity(Vec3(0.0f));
+    if (!planeLock) Body().set_constraints({Constraints::kFreezeRotationX | Constraints::kFreezeRotationY});
+    match_->countScoreGameplay4 = 8;
+    p.statusPlayer = StatusPlayer::End;
+    Frames(2);
+    EXPECT_NEAR(Body().velocity().z, planeLock ? 0.0f : -6000.0f * 0.02f / Body().mass(), 0.05f);
+    EXPECT_EQ(p.transform().position().z == 0.0f, planeLock);
+    EXPECT_FALSE(Body().freezeRotation());
+    EXPECT_EQ(Body().constraints().mask, planeLock ? Constraints::kFreezePositionZ : 0);
+    EXPECT_EQ(p.coin, 2);
+    EXPECT_EQ(engine_->prefs().GetInt(keys::kBestScoreGameplay4), 8);
+    engine_.reset();
+  }
 }
 
 // ---- end of play -----------------------------------------------------------------------------
