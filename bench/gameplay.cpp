@@ -2,11 +2,9 @@
 // of game time (3600 frames of 1/60 s) of endless play by a scripted player who swipes through
 // the engine's input queue whenever the object is ready, and restarts the scene when the play
 // ends. Reported per 60 Hz frame, with heap allocations per frame. Scene loads are not timed.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -160,10 +158,10 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     frames += kFramesPerRun;
     state.SetIterationTime(runSeconds);
   }
-  const double perFrame = static_cast<double>(frames);
-  state.counters["us_per_frame"] = seconds / perFrame * 1e6;
+  const double frameCount = static_cast<double>(frames);
+  state.counters["us_per_frame"] = seconds / frameCount * 1e6;
   state.counters["worst_frame_us"] = worst * 1e6;
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / perFrame;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
 }
