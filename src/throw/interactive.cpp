@@ -6,11 +6,15 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "throw/throw_object.h"
-#include "throw/throw_rules.h"
 
 namespace flipstick {
 
-void Interactive::OnStart() {
+// Taken on creation as well as before the first frame: a scene's first physics step can come
+// before its objects' first frames, and a landing there must not be lost.
+void Interactive::OnCreate() { TakeOwnParts(); }
+void Interactive::OnStart() { TakeOwnParts(); }
+
+void Interactive::TakeOwnParts() {
   boxCollider = GetComponent<BoxCollider>();
   if (BoxCollider* box = boxCollider.get()) box->set_isTrigger(true);
   if (Transform* parent = transform().parent()) throwObject = parent->object().GetComponent<ThrowObject>();
@@ -42,16 +46,14 @@ void Interactive::OnTriggerEnter(const TriggerContact& contact) {
   owner->isStop = true;
   owner->positionStop = owner->transform().position();
   owner->transform().set_position(owner->positionStop);
-  if (RigidBody* body = owner->rigidbody.get()) {
+  // Before the object's first frame its body is not taken yet (nor its parts listed: it
+  // disarms them itself then).
+  RigidBody* body = owner->rigidbody ? owner->rigidbody.get() : owner->GetComponent<RigidBody>();
+  if (body) {
     body->set_velocity(Vec3(0.0f));
     body->set_angularVelocity(Vec3(0.0f));
   }
-
-  // Racing and flipping objects go fully limp on their parts; in survival and destroy the solid
-  // colliders keep the pinned object in the world.
-  const bool solidToo = IsRacingOrFlippingScene(engine().activeScene().name());
-  for (const Ref<Interactive>& part : owner->interactives)
-    if (Interactive* p = part.get()) p->SetCollidersEnabled(false, solidToo);
+  owner->DisarmParts();
 }
 
 void Interactive::Describe(TypeBuilder<Interactive>& t) {

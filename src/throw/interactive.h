@@ -22,6 +22,7 @@ class Interactive : public Component {
   Vec3 firstLocalPosition{0.0f};
   Vec3 firstLocalRotation{0.0f};  // Euler degrees
 
+  void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
   void OnTriggerEnter(const TriggerContact& contact) override;
@@ -31,6 +32,9 @@ class Interactive : public Component {
   void SetCollidersEnabled(bool enabled, bool solidToo);
 
   static void Describe(TypeBuilder<Interactive>& t);
+
+ private:
+  void TakeOwnParts();
 };
 
 }  // namespace flipstick

@@ -157,6 +157,14 @@ void ThrowObject::OnStart() {
   for (Object* o : doomed) engine().Destroy(o);
   // Parts on destroyed children read absent now; drop them.
   std::erase_if(interactives, [](const Ref<Interactive>& part) { return !part; });
+  // Landed in a physics step before this first frame (placed on a surface as the scene loaded).
+  if (isStop) DisarmParts();
+}
+
+void ThrowObject::DisarmParts() {
+  const bool solidToo = IsRacingOrFlippingScene(engine().activeScene().name());
+  for (const Ref<Interactive>& part : interactives)
+    if (Interactive* p = part.get()) p->SetCollidersEnabled(false, solidToo);
 }
 
 Vec3 ThrowObject::ProjectPointer(Vec2 pixels) const {

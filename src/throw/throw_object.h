@@ -90,6 +90,10 @@ class ThrowObject : public Component {
   void SetIDStartPositionAndSkin(int idView, int idStart, const std::string& name);
   void DestroyMultiplayer(int idView, float seconds);
 
+  // Switches off every contact part's triggers after a landing (racing and flipping: their
+  // solid colliders too, so the object goes limp; elsewhere they keep it in the world).
+  void DisarmParts();
+
   // The pointer's pixel position as the main camera projects it (the swipe is measured there).
   Vec3 ProjectPointer(Vec2 pixels) const;
 

@@ -38,10 +38,13 @@ void HideHeart(const std::vector<Ref<Object>>& hearts, size_t index) {
 }  // namespace
 
 void ThrowObject::FreeRotation() {
-  // The planar locks go too: the end-of-play push is along z.
+  // Only the rotation: a template's lock on the play plane stays, so the end-of-play push
+  // along z cannot carry the object off the road (out of the camera's view, into the void).
   if (RigidBody* body = rigidbody.get()) {
     body->set_freezeRotation(false);
-    body->set_constraints(Constraints{});
+    Constraints c = body->constraints();
+    c.mask &= static_cast<uint8_t>(~Constraints::kFreezeRotation);
+    body->set_constraints(c);
   }
 }
 

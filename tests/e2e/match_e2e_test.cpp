@@ -2,6 +2,7 @@
 // it reads the thrown object through `objects` / `get` and throws with `swipe`, as a QA bot does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -52,6 +53,14 @@ class Player {
     }
     return false;
   }
+  // Steps until `done()` holds, looking every 10 frames.
+  template <class Done> bool StepUntil(Done done, int maxFrames = 600) {
+    for (int f = 0; f < maxFrames; f += 10) {
+      Step(10);
+      if (done()) return true;
+    }
+    return false;
+  }
   bool WaitForReady(int maxFrames = 300) {
     for (int f = 0; f < maxFrames; f += 5) {
       if (Throw("isReadyThrow") == true) return true;
@@ -68,6 +77,7 @@ class Player {
     return out;
   }
   Json Prefs() { return game_.Send({{"op", "prefs"}})["prefs"]; }
+  size_t Tagged(const std::string& tag) { return game_.Send({{"op", "objects"}, {"tag", tag}})["objects"].size(); }
   size_t SoundManagers() { return game_.Send({{"op", "objects"}, {"component", "SoundManager"}})["objects"].size(); }
   void Key() { game_.Send({{"op", "key"}, {"key", "back"}}); }
   double TimeScale() { return game_.Send({{"op", "scene"}})["time_scale"].get<double>(); }
@@ -79,6 +89,15 @@ class Player {
 
 constexpr const char* kLevelPanel = "Canvas/EndGameLevelMode/Card/";
 constexpr const char* kEndPanel = "Canvas/EndGamePanel/Card/";
+
+// The labels as a player reads them: whole metres, and minutes:seconds of whole seconds.
+std::string Metres(float distance) { return std::to_string(static_cast<int>(distance)) + "M"; }
+std::string MinutesSeconds(float seconds) {
+  const int s = static_cast<int>(seconds);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
+  return text;
+}
 
 TEST(MatchE2E, AThrowLandsAndSticksAndTheNextWaitsUntilTheObjectIsAtRest) {
   struct Case {
@@ -132,6 +151,95 @@ TEST(MatchE2E, SurvivalObjectHangsAtTheSpawnPointThenLandsAndSticks) {
   const auto shown = p.Shown();
   EXPECT_TRUE(shown.count("Canvas/HUD/Hearts/Heart1") && shown.count("Canvas/HUD/Hearts/Heart3"));
   EXPECT_NE(shown.at("Canvas/HUD/EndlessModeUI/Value"), "00:00");
+}
+
+TEST(MatchE2E, SurvivalEndsWithTheThirdLostLifeAndPaysForTheTimeSurvived) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Pref("BestTime", 5.0);
+  p.Pref("Coin", 10);
+  p.Load("Gameplay3");
+  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Best"], "00:05");
+  const std::string heart = "Canvas/HUD/Hearts/Heart";
+  for (int lost = 1; lost <= 3; ++lost) {
+    SCOPED_TRACE(lost);
+    // It hangs at the spawn point, falls onto the low ledge and sticks; then it is thrown
+    // sideways, off the ledges and into the lava.
+    for (int tries = 0; p.Throw("countDeath") != lost; ++tries) {
+      ASSERT_LT(tries, 4);
+      ASSERT_TRUE(p.WaitForLanding());
+      EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], MinutesSeconds(p.Throw("timeSurvival").get<float>()));
+      p.Swipe(tries % 2 ? -1500 : 1500, 0);
+      ASSERT_TRUE(p.StepUntil([&] { return p.Throw("countDeath") == lost || p.Throw("isStop") == true; }));
+    }
+    const auto shown = p.Shown();
+    for (int h = 1; h <= 3; ++h) EXPECT_EQ(shown.count(heart + std::to_string(h)), h > lost ? 1u : 0u) << "heart " << h;
+    if (lost < 3) {
+      // Lives left: back at the spawn point, held, and nothing paid or shown yet.
+      EXPECT_EQ(p.Throw("statusPlayer"), "Playing");
+      EXPECT_NEAR(p.Object()["position"][1].get<float>(), 3.0f, 1e-3f);
+      EXPECT_FALSE(shown.count(std::string(kEndPanel) + "Score"));
+      EXPECT_EQ(p.Prefs()["Coin"]["value"], 10);
+    }
+  }
+  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  const float survived = p.Throw("timeSurvival").get<float>();
+  ASSERT_GT(survived, 6.0f);  // three holds and falls: enough for a coin
+  const int coins = static_cast<int>(survived / 6.0f);
+  const auto shown = p.Shown();
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), MinutesSeconds(survived));
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Best"), MinutesSeconds(survived));
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "CoinRow/Coin"), std::to_string(coins));
+  EXPECT_FALSE(shown.count("Canvas/EndGameLevelMode"));
+  const Json prefs = p.Prefs();
+  EXPECT_FLOAT_EQ(prefs["BestTime"]["value"].get<float>(), survived);
+  EXPECT_EQ(prefs["Coin"]["value"], 10 + coins);
+  EXPECT_EQ(prefs["CountRateGame"]["value"], 1);
+
+  // The record is what the next match shows.
+  ASSERT_EQ(p.Click(std::string(kEndPanel) + "RestartButton")["ok"], true);
+  EXPECT_EQ(p.Step(2), "Gameplay3");
+  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Best"], MinutesSeconds(survived));
+}
+
+TEST(MatchE2E, AnEndlessRaceRunsUntilADeathAndKeepsTheBetterRecord) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Pref("BestDistance", 500.0);
+  p.Pref("Coin", 3);
+  p.Load("Gameplay1");
+  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Best"], "500M");
+  p.Step(30);
+  int throws = 0;
+  // Short hops along the road until one ends in the lava.
+  for (; throws < 25 && p.Throw("statusPlayer") != "End"; ++throws) {
+    ASSERT_TRUE(p.WaitForReady());
+    p.Swipe(150, 900);
+    p.Step(20);  // past the moment the throw takes readiness away
+    // It sticks on the road or a prop, or comes to rest on something it cannot stick to.
+    ASSERT_TRUE(p.StepUntil([&] { return p.Throw("isReadyThrow") == true || p.Throw("statusPlayer") == "End"; }));
+    if (p.Throw("statusPlayer") == "End") break;
+    EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], Metres(p.Throw("distance").get<float>()));
+  }
+  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  EXPECT_GT(throws, 3);
+  EXPECT_EQ(p.Throw("isWin"), false);
+  EXPECT_EQ(p.Tagged("Goal"), 0u);  // endless play has no goal
+  const float distance = p.Throw("distance").get<float>();
+  ASSERT_GE(distance, 20.0f);
+  const int coins = static_cast<int>(distance / 20.0f);
+  const auto shown = p.Shown();
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), Metres(distance));
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Best"), "500M");
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "CoinRow/Coin"), std::to_string(coins));
+  const Json prefs = p.Prefs();
+  EXPECT_FLOAT_EQ(prefs["BestDistance"]["value"].get<float>(), 500.0f);
+  EXPECT_EQ(prefs["Coin"]["value"], 3 + coins);
+  EXPECT_EQ(prefs["CountRateGame"]["value"], 1);
+  EXPECT_FALSE(prefs.contains("CurrentLevel0"));
+  EXPECT_FALSE(prefs.contains("LevelMode01"));
 }
 
 TEST(MatchE2E, RacingLevelOneIsWonAtTheGoalAndNextOpensLevelTwo) {
@@ -259,13 +367,35 @@ TEST(MatchE2E, ALostFlippingLevelOffersARestartAndUnlocksNothing) {
   EXPECT_FALSE(prefs.contains("LevelMode14"));
 }
 
+TEST(MatchE2E, EveryDestroyObjectIsReadyOnItsPadWhenTheSceneHasFadedIn) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  for (int family = 0; family < 15; ++family) {
+    SCOPED_TRACE(family);
+    p.Pref("MainIDSkin", family);
+    p.Load("Gameplay4");
+    // The scene fades in for a second; the overlay goes once it is clear.
+    p.Step(60);
+    for (int f = 0; f < 5 && p.Shown().count("Canvas/Transition"); ++f) p.Step(1);
+    ASSERT_FALSE(p.Shown().count("Canvas/Transition"));
+    EXPECT_EQ(p.Tagged("ObjectGameplay4"), 0u);  // the first target is a second away
+    EXPECT_EQ(p.Throw("isStop"), true);
+    EXPECT_EQ(p.Throw("isReadyThrow"), true);
+    EXPECT_NEAR(p.Object()["position"][1].get<float>(), 1.0f, 0.05f);  // where it was placed
+    p.Swipe(300, 900);
+    p.Step(10);
+    EXPECT_GT(p.Object()["position"][1].get<float>(), 1.5f);
+  }
+}
+
 TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
   TempDir data;
   Player p(data);
   p.Pref("OfflineMode", "EndlessMode");
   p.Load("Gameplay4");
-  p.Step(5);
-  p.Swipe(300, 900);  // too early: the object has not settled on the pad yet
+  p.Step(1);
+  p.Swipe(300, 900);  // too early: the object has not been at rest on the pad for 0.2 s yet
   EXPECT_NEAR(p.X(), 0.0f, 1e-3f);
   ASSERT_TRUE(p.WaitForReady());
   p.Swipe(0, 600);  // straight up and down past the pad, into the end zone
@@ -277,6 +407,9 @@ TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
   EXPECT_TRUE(shown.count(std::string(kEndPanel) + "Score"));
   EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), std::to_string(p.Manager("countScoreGameplay4").get<int>()));
   EXPECT_EQ(p.Prefs()["CountRateGame"]["value"], 1);
+  // Freed and pushed along z by the end of play, it still stays on the play plane.
+  p.Step(60);
+  EXPECT_NEAR(p.Object()["position"][2].get<float>(), 0.0f, 0.01f);
 }
 
 TEST(MatchE2E, BackKeyPausesAndTheMenuButtonLeavesAtNormalSpeed) {

@@ -448,7 +448,9 @@ TEST_F(MatchTest, CountdownStartsTheMatchTwoSecondsAfterTheRoomFills) {
     SCOPED_TRACE(s.at);
     EXPECT_EQ(TextOf("Canvas/Status"), s.status);
     EXPECT_EQ(manager_->statusGame, s.state);
-    if (s.state != StatusGame::Playing) EXPECT_EQ(Find("Canvas/SearchingBox/Timer")->activeSelf(), s.timerShown);
+    if (s.state != StatusGame::Playing) {
+      EXPECT_EQ(Find("Canvas/SearchingBox/Timer")->activeSelf(), s.timerShown);
+    }
   }
   EXPECT_EQ(Find("Canvas/SearchingBox"), nullptr);  // the searching box went with the countdown
 }

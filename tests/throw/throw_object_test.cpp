@@ -49,15 +49,17 @@ std::string Panel(const std::string& name, const std::string& children = "") {
 struct SceneOptions {
   std::string skins = R"("listSkin1": ["Bare"])";  // the ListSkin fields; empty: the shipped skin list
   std::string groundTag = "MainObject";             // empty: no ground
+  float groundTop = 0.0f;
 };
 
-// A gameplay scene: the camera 14 units in front of the play plane (as the shipped scenes), a ground whose top is y = 0,
+// A gameplay scene: the camera 14 units in front of the play plane (as the shipped scenes), a ground whose top is y = 0
+// (or `groundTop`),
 // the match manager with every panel and label the end of play writes, a spawn point and hearts.
 std::string GameplayScene(const SceneOptions& o) {
   std::string ground;
   if (!o.groundTag.empty())
-    ground = R"({"name": "Ground", "tag": ")" + o.groundTag +
-             R"(", "position": [0, -0.2, 0], "components": [{"type": "BoxCollider", "size": [400, 0.4, 4]}]},)";
+    ground = R"({"name": "Ground", "tag": ")" + o.groundTag + R"(", "position": [0, )" + std::to_string(o.groundTop - 0.2f) +
+             R"(, 0], "components": [{"type": "BoxCollider", "size": [400, 0.4, 4]}]},)";
   return R"({"objects": [
     {"name": "Sound", "components": [{"type": "AudioSource"},
       {"type": "SoundManager", "soundJump": "Jump", "soundCoin": "Coin", "clickRight": "click"}]},
@@ -323,6 +325,43 @@ TEST_F(ThrowTest, LandingPinsAndDisarmsByMode) {
   }
 }
 
+TEST_F(ThrowTest, AnObjectLoadedOntoASurfaceSticksEvenBeforeItsFirstFrame) {
+  // The knife's start pose of each mode, with the ground raised into its contact parts.
+  struct Case {
+    const char* scene;
+    float groundTop;
+    bool solidsOffAfter;
+  };
+  for (const Case& c : {Case{"Gameplay1", 0.45f, true}, Case{"Gameplay4", 1.0f, false}}) {
+    SCOPED_TRACE(c.scene);
+    SceneOptions o;
+    o.skins.clear();
+    o.groundTop = c.groundTop;
+    Load(c.scene, o);
+    ThrowObject& p = Player();
+    Frames(1, 0.03f);  // a physics step comes before the scene's first frame
+    ASSERT_TRUE(p.isStop);
+    const Vec3 pinned = p.positionStop;
+    Frames(15);
+    EXPECT_TRUE(p.isReadyThrow);
+    EXPECT_TRUE(ApproxEqual(p.transform().position(), pinned));
+    EXPECT_TRUE(Body().isKinematic());
+    ASSERT_FALSE(p.interactives.empty());
+    for (const auto& part : p.interactives) {
+      if (part->boxCollider) {
+        EXPECT_FALSE(part->boxCollider->enabled());
+      }
+      if (part->meshColliderTrigger) {
+        EXPECT_FALSE(part->meshColliderTrigger->enabled());
+      }
+      if (part->meshColliderNotTrigger) {
+        EXPECT_EQ(part->meshColliderNotTrigger->enabled(), !c.solidsOffAfter);
+      }
+    }
+    engine_.reset();
+  }
+}
+
 TEST_F(ThrowTest, OnlyMainObjectSurfacesHold) {
   LoadSkin("Gameplay1", 0, 0, "Untagged");
   ThrowObject& p = Player();
@@ -417,19 +456,28 @@ TEST_F(ThrowTest, ADestroyModeThrowStopsSticking) {
   for (Transform* child : p.transform().children()) EXPECT_EQ(child->object().GetComponent<Interactive>(), nullptr);
 }
 
-TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrame) {
-  LoadSkin("Gameplay4", 3);
-  ThrowObject& p = Player();
-  Frames(2);
-  Body().set_useGravity(false);
-  Body().set_velocity(Vec3(0.0f));
-  match_->countScoreGameplay4 = 8;
-  p.statusPlayer = StatusPlayer::End;
-  Frames(1);
-  Frames(1);
-  EXPECT_NEAR(Body().velocity().z, -6000.0f * 0.02f / Body().mass(), 0.05f);
-  EXPECT_EQ(p.coin, 2);
-  EXPECT_EQ(engine_->prefs().GetInt(keys::kBestScoreGameplay4), 8);
+TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrameAndFreesOnlyTheRotation) {
+  // The skins lock the play plane, which the push along z then cannot leave; a template
+  // without that lock shows both pushes of the frame.
+  for (const bool planeLock : {true, false}) {
+    SCOPED_TRACE(planeLock);
+    LoadSkin("Gameplay4", 3);
+    ThrowObject& p = Player();
+    Frames(2);
+    Body().set_useGravity(false);
+    Body().set_velocity(Vec3(0.0f));
+    if (!planeLock) Body().set_constraints({Constraints::kFreezeRotationX | Constraints::kFreezeRotationY});
+    match_->countScoreGameplay4 = 8;
+    p.statusPlayer = StatusPlayer::End;
+    Frames(2);
+    EXPECT_NEAR(Body().velocity().z, planeLock ? 0.0f : -6000.0f * 0.02f / Body().mass(), 0.05f);
+    EXPECT_EQ(p.transform().position().z == 0.0f, planeLock);
+    EXPECT_FALSE(Body().freezeRotation());
+    EXPECT_EQ(Body().constraints().mask, planeLock ? Constraints::kFreezePositionZ : 0);
+    EXPECT_EQ(p.coin, 2);
+    EXPECT_EQ(engine_->prefs().GetInt(keys::kBestScoreGameplay4), 8);
+    engine_.reset();
+  }
 }
 
 // ---- end of play -----------------------------------------------------------------------------

@@ -1,0 +1,175 @@
+// Game logic plus physics of each offline mode, headless, with the shipped content: one minute
+// of game time (3600 frames of 1/60 s) of endless play by a scripted player who swipes through
+// the engine's input queue whenever the object is ready, and restarts the scene when the play
+// ends. Reported per 60 Hz frame, with heap allocations per frame. Scene loads are not timed.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>  // mkdtemp
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "app/game_types.h"
+#include "app/options.h"
+#include "core/random.h"
+#include "match/game_manager_gameplay1.h"
+#include "platform/app/application.h"
+#include "platform/log/log.h"
+#include "platform/physics/physics_system.h"
+#include "platform/preferences/preferences.h"
+#include "platform/scene/engine.h"
+#include "platform/window/presentation.h"
+#include "throw/throw_object.h"
+
+#include "allocation_counter.h"
+
+namespace flipstick {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFramesPerRun = 3600;
+constexpr int kSwipeFrames = 8;
+// Frames between the end of play and the restart: the push and the end panel are played too.
+constexpr int kFramesBeforeRestart = 30;
+
+// A scratch profile folder, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "flipstick-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The headless game as the binary builds it, in this process.
+struct HeadlessGame {
+  ScratchDir data;
+  std::unique_ptr<Presentation> presentation;
+  std::unique_ptr<Engine> engine;
+
+  explicit HeadlessGame(const std::string& scene) {
+    log::SetMinimumLevel(log::Level::Warning);  // a line per restart would bury the figures
+    const std::filesystem::path content = DefaultContentDir("");
+    std::string error;
+    bool noDisplay = false;
+    presentation = Presentation::Open(Presentation::Mode::Headless, Vec2(1080, 2340), error, noDisplay);
+    engine = std::make_unique<Engine>(EngineConfig{content, presentation->screenSize(), Preferences::Open(data.path())});
+    RegisterAllTypes(engine->types());
+    InstallPhysics(*engine);
+    presentation->Install(*engine, true, error);
+    InstallAppServices(*engine, content, true);
+    engine->prefs().SetString("OfflineMode", "EndlessMode");
+    loaded = engine->LoadSceneNow(scene);
+  }
+  bool loaded = false;
+};
+
+// Swipes by `swipe` pixels whenever the object will take a throw, one swipe at a time.
+class ScriptedPlayer {
+ public:
+  ScriptedPlayer(Engine& engine, Vec2 swipe) : engine_(engine), swipe_(swipe) {}
+
+  // Queues this frame's pointer events, if any; called before each frame.
+  void BeforeFrame() {
+    if (swipeFrame_ == 0) {
+      if (!WillThrow()) return;
+      engine_.input().QueuePointer(PointerPhase::Down, kFrom);
+      swipeFrame_ = 1;
+      ++throws_;
+      return;
+    }
+    const float t = static_cast<float>(swipeFrame_) / static_cast<float>(kSwipeFrames - 1);
+    engine_.input().QueuePointer(PointerPhase::Move, kFrom + swipe_ * t);
+    if (swipeFrame_ == kSwipeFrames - 1) {
+      engine_.input().QueuePointer(PointerPhase::Up, kFrom + swipe_);
+      swipeFrame_ = 0;
+    } else {
+      ++swipeFrame_;
+    }
+  }
+  int throws() const { return throws_; }
+
+ private:
+  static constexpr Vec2 kFrom{540.0f, 300.0f};
+
+  bool WillThrow() const {
+    const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+    const ThrowObject* player = match ? match->mainPlayer.get() : nullptr;
+    if (!player || player->statusPlayer != StatusPlayer::Playing || !player->isReadyThrow) return false;
+    // A survival object is always ready; the player throws once it hangs or has landed.
+    if (player->gameplay == Gameplay::Gameplay3) return player->isStop || player->onceTime2;
+    return true;
+  }
+
+  Engine& engine_;
+  Vec2 swipe_;
+  int swipeFrame_ = 0;
+  int throws_ = 0;
+};
+
+bool PlayEnded() {
+  const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+  const ThrowObject* player = match ? match->mainPlayer.get() : nullptr;
+  return player && player->statusPlayer == StatusPlayer::End;
+}
+
+void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
+  using Clock = std::chrono::steady_clock;
+  double seconds = 0.0, worst = 0.0;
+  long long frames = 0, allocations = 0, throws = 0, restarts = 0;
+  for (auto _ : state) {
+    Random::Seed(1);
+    HeadlessGame game(scene);
+    if (!game.loaded) {
+      state.SkipWithError("the scene did not load");
+      return;
+    }
+    Engine& engine = *game.engine;
+    ScriptedPlayer player(engine, swipe);
+    int endedFor = 0;
+    double runSeconds = 0.0;
+    for (int f = 0; f < kFramesPerRun; ++f) {
+      if (PlayEnded() && ++endedFor > kFramesBeforeRestart) {
+        engine.LoadSceneNow(scene);  // a swipe never outlasts the wait, so none is cut short
+        endedFor = 0;
+        ++restarts;
+      }
+      player.BeforeFrame();
+      const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+      const Clock::time_point start = Clock::now();
+      engine.RunFrame(kFrame);
+      const double took = std::chrono::duration<double>(Clock::now() - start).count();
+      allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+      runSeconds += took;
+      worst = std::max(worst, took);
+    }
+    throws += player.throws();
+    seconds += runSeconds;
+    frames += kFramesPerRun;
+    state.SetIterationTime(runSeconds);
+  }
+  const double frameCount = static_cast<double>(frames);
+  state.counters["us_per_frame"] = seconds / frameCount * 1e6;
+  state.counters["worst_frame_us"] = worst * 1e6;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
+  state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
+  state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK_CAPTURE(BM_Gameplay, Racing, "Gameplay1", Vec2(200, 1200))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gameplay, Flipping, "Gameplay2", Vec2(0, 1800))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gameplay, Survival, "Gameplay3", Vec2(600, 1200))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Gameplay, Destroy, "Gameplay4", Vec2(300, 900))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace flipstick
