@@ -313,15 +313,8 @@ def bottom_row():
     return [button("MoreGames", "MORE GAMES", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 170), size=(520, 140)), TEAL, M("PanelMoreGames"),
                    label_size=48)]
 
-def tutorial():
-    return obj("Tutorial", [rect(pos=(0, 60), size=(760, 200)), {"type": "Image", "color": "#0A1020A6", "shape": "RoundedRectangle",
-                                                                   "cornerRadius": 60}, {"type": "Tutorial"}], [
-        text("Hint", "< SWIPE TO CHOOSE YOUR SKIN >", 44, WHITE, r=rect((0, 0.5), (1, 1), size=(-40, 0))),
-        text("Sub", "then press PLAY", 34, GOLD, r=rect((0, 0), (1, 0.5), size=(-40, 0))),
-    ])
-
 def scene():
-    canvas_children = (top_bar() + skin_controls() + [mode_card()] + bottom_row() + [tutorial()] +
+    canvas_children = (top_bar() + skin_controls() + [mode_card()] + bottom_row() +
                        [mode_panel(), level_panel(), setting_panel(), more_games_panel(), rate_panel(), exit_panel(), name_panel(),
                         image("Transition", "#000000FF", rect(**STRETCH), shape="Rectangle")])
     # The mode card's label is its first child and stays empty: the Name/Number children carry it.

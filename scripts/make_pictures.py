@@ -5,7 +5,7 @@ Everything is drawn from signed distances (round-capped strokes, boxes, discs), 
 smooth at any size and the script needs only the standard library. Run it again after changing
 a picture here; the PNG files it writes are kept in content/.
 
-    scripts/make_pictures.py [OUTPUT_DIR]
+    scripts/make_pictures.py [OUTPUT_DIR [NAME ...]]
 """
 import math
 import os
@@ -131,6 +131,125 @@ def hex_color(h):
     return tuple(int(h[i:i + 2], 16) / 255.0 for i in (1, 3, 5))
 
 
+# ---------------------------------------------------------------- shapes as signed distances
+# Each sd_* returns a function (x, y) -> distance in pixels to the shape's edge, negative
+# inside. They combine with min (union) and max(a, -b) (cut), and fill() rasterises them with
+# an anti-aliased edge. Distances are exact or close to it, which fill() relies on to skip
+# blocks of pixels far from every edge.
+
+def sd_circle(cx, cy, r):
+    return lambda x, y: math.hypot(x - cx, y - cy) - r
+
+
+def sd_ring(cx, cy, r, half_width):
+    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) - half_width
+
+
+def sd_ellipse(cx, cy, rx, ry, angle=0.0):
+    ca, sa = math.cos(angle), math.sin(angle)
+
+    def d(x, y):
+        px, py = x - cx, y - cy
+        lx, ly = px * ca + py * sa, -px * sa + py * ca
+        return (math.hypot(lx / rx, ly / ry) - 1.0) * min(rx, ry)
+    return d
+
+
+def sd_box(cx, cy, hw, hh, radius=0.0, angle=0.0):
+    """A rectangle of half sizes (hw, hh), corners rounded by `radius`, turned by `angle` radians."""
+    ca, sa = math.cos(angle), math.sin(angle)
+
+    def d(x, y):
+        px, py = x - cx, y - cy
+        lx, ly = abs(px * ca + py * sa), abs(-px * sa + py * ca)
+        qx, qy = lx - hw + radius, ly - hh + radius
+        return math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0) - radius
+    return d
+
+
+def sd_line(points, r):
+    """A round-capped polyline of half width `r`."""
+    segments = list(zip(points, points[1:])) or [(points[0], points[0])]
+
+    def d(x, y):
+        best = 1e9
+        for (ax, ay), (bx, by) in segments:
+            dx, dy = bx - ax, by - ay
+            px, py = x - ax, y - ay
+            t = max(0.0, min(1.0, (px * dx + py * dy) / ((dx * dx + dy * dy) or 1e-9)))
+            best = min(best, math.hypot(px - dx * t, py - dy * t))
+        return best - r
+    return d
+
+
+def sd_polygon(points, radius=0.0):
+    """A simple polygon (any winding), its corners rounded outwards by `radius`."""
+    n = len(points)
+
+    def d(x, y):
+        best, inside = 1e18, False
+        for i in range(n):
+            ax, ay = points[i]
+            bx, by = points[i - 1]
+            ex, ey = bx - ax, by - ay
+            wx, wy = x - ax, y - ay
+            t = max(0.0, min(1.0, (wx * ex + wy * ey) / ((ex * ex + ey * ey) or 1e-9)))
+            best = min(best, (wx - ex * t) ** 2 + (wy - ey * t) ** 2)
+            if (ay > y) != (by > y) and x < (bx - ax) * (y - ay) / (by - ay) + ax:
+                inside = not inside
+        return (-1.0 if inside else 1.0) * math.sqrt(best) - radius
+    return d
+
+
+def sd_union(*shapes):
+    return lambda x, y: min(s(x, y) for s in shapes)
+
+
+def sd_cut(shape, hole):
+    return lambda x, y: max(shape(x, y), -hole(x, y))
+
+
+def turned(points, cx, cy, angle):
+    """`points` given about (0, 0), turned by `angle` radians and moved to (cx, cy)."""
+    ca, sa = math.cos(angle), math.sin(angle)
+    return [(cx + x * ca - y * sa, cy + x * sa + y * ca) for x, y in points]
+
+
+def fill(canvas, sd, color, alpha=1.0, grow=0.0, soft=1.0, offset=(0.0, 0.0)):
+    """Paints the shape `sd` (grown outwards by `grow` pixels, edge blurred over `soft` pixels,
+    moved by `offset`) in `color` over the canvas."""
+    ox, oy = offset
+    layer = canvas.layer()
+    block = 8
+    reach = block * 0.7072 + grow + soft + 1.0
+    for by in range(0, canvas.h, block):
+        for bx in range(0, canvas.w, block):
+            # A block whose centre is far from the edge is all outside (the distance is 1-Lipschitz).
+            if sd(bx + block / 2 - ox, by + block / 2 - oy) - grow > reach:
+                continue
+            for y in range(by, min(by + block, canvas.h)):
+                for x in range(bx, min(bx + block, canvas.w)):
+                    c = 0.5 - (sd(x + 0.5 - ox, y + 0.5 - oy) - grow) / soft
+                    if c > 0.0:
+                        layer[y * canvas.w + x] = min(1.0, c)
+    canvas.paint(layer, hex_color(color) if isinstance(color, str) else color, alpha)
+
+
+def gradient(canvas, top, bottom, angle_deg=0.0):
+    """Fills the canvas (opaque) with a linear gradient from `top` to `bottom`; `angle_deg`
+    leans its direction towards the right."""
+    t_col, b_col = hex_color(top), hex_color(bottom)
+    a = math.radians(angle_deg)
+    dx, dy = math.sin(a), math.cos(a)
+    size = canvas.w
+    lo = min(0.0, dx * size) + min(0.0, dy * size)
+    hi = max(0.0, dx * size) + max(0.0, dy * size)
+    for y in range(canvas.h):
+        for x in range(canvas.w):
+            t = ((x + 0.5) * dx + (y + 0.5) * dy - lo) / (hi - lo)
+            canvas.rgba[y * canvas.w + x] = [t_col[k] + (b_col[k] - t_col[k]) * t for k in range(3)] + [1.0]
+
+
 def logo(path):
     size = 1024
     c = Canvas(size)
@@ -191,11 +310,64 @@ def logo(path):
     c.write_png(path)
 
 
+def tutorial_swipe(path):
+    """The first-run hint: a hand, its finger on the screen, and the swipe it makes up and
+    forward. White on a navy outline so it reads over any sky; drawn at 512 for sharp edges."""
+    c = Canvas(512)
+    navy, white, gold, blue = "#1B2A4E", "#FFFFFF", "#FFD23F", "#2F80ED"
+
+    # The swipe: a curve from the fingertip up and to the right, with its head.
+    def bezier(p0, p1, p2, steps=24):
+        return [((1 - t) ** 2 * p0[0] + 2 * (1 - t) * t * p1[0] + t * t * p2[0],
+                 (1 - t) ** 2 * p0[1] + 2 * (1 - t) * t * p1[1] + t * t * p2[1])
+                for t in (k / steps for k in range(steps + 1))]
+    p0, p1, p2 = (236, 206), (282, 96), (420, 78)
+    trail = sd_line(bezier(p0, p1, p2), 15)
+    tx, ty = p2[0] - p1[0], p2[1] - p1[1]
+    length = math.hypot(tx, ty)
+    tx, ty = tx / length, ty / length
+    nx, ny = -ty, tx
+    head = sd_polygon([(p2[0] + tx * 44, p2[1] + ty * 44), (p2[0] + nx * 40 - tx * 8, p2[1] + ny * 40 - ty * 8),
+                       (p2[0] - nx * 40 - tx * 8, p2[1] - ny * 40 - ty * 8)], radius=5)
+    arrow = sd_union(trail, head)
+
+    # The hand: palm, the pointing finger, three curled fingers and the thumb, and a sleeve.
+    palm = sd_union(sd_box(230, 352, 62, 66, 36), sd_line([(194, 330), (194, 176)], 27))
+    knuckles = [sd_line([(250, 300), (250, 318)], 24), sd_line([(292, 312), (292, 328)], 22),
+                sd_line([(328, 328), (328, 340)], 19)]
+    thumb = sd_line([(172, 378), (140, 322)], 22)
+    sleeve = sd_box(238, 452, 60, 30, 12)
+    hand = sd_union(palm, thumb, sleeve, *knuckles)
+
+    ripples = [sd_ring(194, 156, 46, 4.5), sd_ring(194, 156, 70, 4)]
+    everything = sd_union(arrow, hand, *ripples)
+    fill(c, everything, navy, 0.35, grow=6, soft=14, offset=(8, 12))  # soft shadow
+    for ring, alpha in zip(ripples, (0.9, 0.5)):
+        fill(c, ring, navy, alpha * 0.6, grow=3)
+        fill(c, ring, white, alpha)
+    fill(c, arrow, navy, grow=8)
+    fill(c, arrow, gold)
+    fill(c, hand, navy, grow=9)
+    fill(c, sleeve, blue)
+    fill(c, palm, white)
+    for part in [thumb] + knuckles:  # each drawn over the palm with a thin line around it
+        fill(c, part, navy, grow=5)
+        fill(c, part, white)
+    fill(c, sd_line([(180, 262), (208, 262)], 2.5), navy, 0.3)  # the finger's joint
+    fill(c, sd_line([(176, 214), (184, 196)], 5), "#DCE8FF")  # a glint on the nail
+    c.write_png(path)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "content", "pictures")
     os.makedirs(out, exist_ok=True)
-    logo(os.path.join(out, "logo.png"))
-    print("wrote", os.path.join(out, "logo.png"), file=sys.stderr)
+    wanted = set(sys.argv[2:])  # names to draw; all when none are given
+    pictures = {"logo": logo, "tutorial_swipe": tutorial_swipe}
+    for name, draw in pictures.items():
+        if wanted and name not in wanted:
+            continue
+        draw(os.path.join(out, name + ".png"))
+        print("wrote", os.path.join(out, name + ".png"), file=sys.stderr)
 
 
 if __name__ == "__main__":

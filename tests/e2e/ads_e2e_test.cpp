@@ -121,13 +121,13 @@ TEST(AdsE2E, AWatchedVideoStartsASkinTrialAndClosingCleansUp) {
 }
 
 // A video started in the menu stays up through the load of a match (it lives in the persistent
-// scene); under it the thrown object must not fly and the back key must not pause.
+// scene); under it the thrown object must not fly, the back key must not pause and the
+// first-match hint must stay.
 TEST(AdsE2E, AVideoOverAMatchTakesItsSwipesAndBackKeyUntilClosed) {
   TempDir data;
   AutomationClient game({"--headless", "--data-dir", data.path().string(), "--seed", "2"});
   for (const auto& [key, type, value] : {std::tuple<const char*, const char*, Json>{"FirstPlayername", "string", "OK"},
-                                         {"FirstTutorial", "string", "OK"}, {"OfflineMode", "string", "EndlessMode"},
-                                         {"MainIDSkin", "int", 1}})
+                                         {"OfflineMode", "string", "EndlessMode"}, {"MainIDSkin", "int", 1}})
     ASSERT_EQ(game.Send({{"op", "set_pref"}, {"key", key}, {"type", type}, {"value", value}})["ok"], true);
   ASSERT_EQ(game.Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
   for (int i = 0; i < 6 && Pref(game, "RequestRewardAds") != "OK"; ++i) game.Send({{"op", "step"}, {"frames", 60}});
@@ -160,6 +160,7 @@ TEST(AdsE2E, AVideoOverAMatchTakesItsSwipesAndBackKeyUntilClosed) {
   ui = game.Send({{"op", "ui"}});
   EXPECT_EQ(Widget(ui, "HouseAd/Skip", "button"), nullptr) << "skip closed the video";
   EXPECT_EQ(player()["position"], before["position"]) << "the closing tap threw the object";
+  EXPECT_NE(Widget(ui, "Canvas/Tutorial", "image"), nullptr) << "nothing under the video dismissed the first-match hint";
 
   // The match has its input back.
   swipe();
