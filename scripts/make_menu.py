@@ -113,13 +113,13 @@ def skin_families(templates_dir=os.path.join(CONTENT, "templates")):
 
 # ---------------------------------------------------------------- other games
 
-GAMES = [
-    ("TOWER TUMBLE", "#F25F8B"), ("BOTTLE BOUNCE", "#34C759"), ("KNIFE LINE", "#5B6576"), ("PANCAKE POP", "#FF9F1C"),
-    ("ROOFTOP RUN", "#2F80ED"), ("STACK JACK", "#8E5CF7"), ("HOOP DROP", "#EB4D4B"), ("ROCKET ROLL", "#14B8A6"),
-    ("CUBE CANNON", "#C9772B"), ("PAPER PLANE", "#6EA8FE"), ("SKATE FLIP", "#F97316"), ("MARBLE MAZE", "#0EA5E9"),
-    ("JELLY JUMP", "#EC4899"), ("BOX FORT", "#A16207"), ("SLING SHEEP", "#65A30D"), ("DART DASH", "#DC2626"),
-    ("BRIDGE BUILD", "#7C3AED"), ("BALLOON CRUSH", "#E11D48"), ("TINY TRUCK", "#0891B2"), ("WALL WHACK", "#CA8A04"),
-]
+# In the order of the store links (content/config.json); covers from scripts/make_pictures.py.
+GAMES = ["TOWER TUMBLE", "BOTTLE BOUNCE", "KNIFE LINE", "PANCAKE POP", "ROOFTOP RUN", "STACK JACK", "HOOP DROP",
+         "ROCKET ROLL", "CUBE CANNON", "PAPER PLANE", "SKATE FLIP", "MARBLE MAZE", "JELLY JUMP", "BOX FORT",
+         "SLING SHEEP", "DART DASH", "BRIDGE BUILD", "BALLOON CRUSH", "TINY TRUCK", "WALL WHACK"]
+
+def cover(name):
+    return "cover_" + name.lower().replace(" ", "_")
 
 # ---------------------------------------------------------------- panels
 
@@ -196,28 +196,31 @@ def setting_panel():
 
 def more_games_panel():
     tiles = []
-    for i, (name, color) in enumerate(GAMES):
-        col, row = i % 4, i // 4
-        tiles.append(button(f"Game{i}", name, rect((0.5, 1), pivot=(0.5, 1), pos=(-300 + 200 * col, -760 - 150 * row), size=(185, 135)),
-                            color, M("LinkToStore", i), label_size=26, radius=28))
-    featured = image("Featured", "#FFFFFF1A", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(820, 560)), radius=44, children=[
-        text("Badge", "FEATURED", 34, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(600, 50))),
-        image("Cover", GAMES[19][1], rect((0, 0.5), pivot=(0, 0.5), pos=(40, -10), size=(340, 340)), radius=48),
-        text("Name", GAMES[19][0], 54, WHITE, r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 70), size=(390, 180))),
+    for i, name in enumerate(GAMES):
+        col, row = i % 5, i // 5
+        # The cover is the button; its name sits under it.
+        tiles.append(obj(f"Game{i}", [
+            rect((0.5, 1), pivot=(0.5, 1), pos=(-320 + 160 * col, -760 - 212 * row), size=(140, 140)),
+            {"type": "Image", "color": WHITE, "picture": cover(name), "shape": "RoundedRectangle", "cornerRadius": 28},
+            {"type": "Button", "onClick": [M("LinkToStore", i)]}],
+            [text("Label", name, 21, WHITE, r=rect((0.5, 0), pivot=(0.5, 1), pos=(0, -6), size=(156, 54)))]))
+    featured = image("Featured", "#FFFFFF1A", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(820, 520)), radius=44, children=[
+        text("Badge", "FEATURED", 34, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -18), size=(600, 50))),
+        image("Cover", WHITE, rect((0, 0.5), pivot=(0, 0.5), pos=(40, -20), size=(340, 340)), radius=48, picture=cover(GAMES[19])),
+        text("Name", GAMES[19], 54, WHITE, r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 60), size=(390, 180))),
         button("Play", "PLAY FREE", rect((1, 0.5), pivot=(1, 0.5), pos=(-40, -120), size=(370, 130)), GREEN, [], label_size=44),
     ])
     featured["components"].append({
         "type": "PopupAds",
-        "listCover": ["" for _ in GAMES],
-        "listNameGame": [g[0] for g in GAMES],
-        "listCoverColor": [g[1] for g in GAMES],
+        "listCover": [cover(g) for g in GAMES],
+        "listNameGame": GAMES,
         "coverImage": "Canvas/PanelMoreGames/Card/Featured/Cover",
         "nameGameText": "Canvas/PanelMoreGames/Card/Featured/Name",
         "buttonLinkToStore": "Canvas/PanelMoreGames/Card/Featured/Play",
     })
     children = [title("MORE GAMES", -40), featured,
-                text("AllTitle", "ALL OUR GAMES", 36, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -700), size=(640, 50)))] + tiles
-    return panel("PanelMoreGames", (900, 1560), children)
+                text("AllTitle", "ALL OUR GAMES", 36, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -684), size=(640, 50)))] + tiles
+    return panel("PanelMoreGames", (900, 1650), children)
 
 def name_panel():
     field_path = "Canvas/PanelEnterName/Card/Field"

@@ -1,4 +1,7 @@
 // Name entry, the tutorial overlay, graphics quality and the more-games popup.
+#include <filesystem>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "menu_support.h"
@@ -240,6 +243,34 @@ TEST_F(PopupTest, AStoredIndexOutsideTheTableRestartsTheRotation) {
   engine_->prefs().SetInt(keys::kIDGamePopupAds, 57);
   EXPECT_EQ(Show(), 0);
   EXPECT_EQ(Show(), 1);
+}
+
+// The shipped panel: tile i, the popup's entry i and store link i are one game, with a cover of
+// its own that is really in the pictures folder.
+TEST(MoreGamesPanel, TilesAndThePopupShowTheSameTwentyGamesInStoreLinkOrder) {
+  MenuEngine m;
+  m.prefs().SetString(keys::kFirstPlayername, "OK");
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.Click("Canvas/MoreGames");
+  m.Frames(1);
+  m.links.clear();
+  const PopupAds& popup = m.Get<PopupAds>("Canvas/PanelMoreGames/Card/Featured");
+  ASSERT_EQ(popup.listCover.size(), 20u);
+  ASSERT_EQ(popup.listNameGame.size(), 20u);
+  std::set<std::string> covers;
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    const std::string tile = "Canvas/PanelMoreGames/Card/Game" + std::to_string(i);
+    const std::string& picture = m.Get<Image>(tile).picture;
+    EXPECT_EQ(picture, popup.listCover[i]);
+    EXPECT_EQ(m.TextAt(tile + "/Label"), popup.listNameGame[i]);
+    EXPECT_TRUE(std::filesystem::is_regular_file(ShippedContentDir() / "pictures" / (picture + ".png"))) << picture;
+    covers.insert(picture);
+    m.Click(tile);
+  }
+  EXPECT_EQ(covers.size(), 20u) << "every game has its own cover";
+  EXPECT_EQ(m.links, AppConfig{}.storeLinks) << "tile i opens store link i";
 }
 
 }  // namespace
