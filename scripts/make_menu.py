@@ -286,24 +286,27 @@ def top_bar():
             text("Tagline", "SWIPE. FLIP. STICK.", 40, "#FFFFFFCC", r=rect((0, 1), (1, 1), pivot=(0.5, 1), pos=(0, -440), size=(-80, 60)))]
 
 def skin_controls():
+    # The buttons stay below the pedestal: a disabled button is drawn faded, and the stage
+    # would show through it.
     return [
         text("ArrowLeft", "<", 120, "#FFFFFFB3", r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 60), size=(120, 200))),
         text("ArrowRight", ">", 120, "#FFFFFFB3", r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 60), size=(120, 200))),
-        button("ButtonColor", "COLOUR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 815), size=(280, 96)), PINK,
+        button("ButtonColor", "COLOUR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 755), size=(280, 96)), PINK,
                call("SkinPreview", "SkinModify", "ChangeColor"), label_size=40, radius=50),
-        button("ButtonTry", "TRY", rect((0.5, 0), pivot=(0.5, 0), pos=(-215, 620), size=(360, 160)), PURPLE, M("ButtonTry"),
+        button("ButtonTry", "TRY", rect((0.5, 0), pivot=(0.5, 0), pos=(-215, 560), size=(360, 160)), PURPLE, M("ButtonTry"),
                interactable=False, extra_children=[
                    text("Video", "WATCH A VIDEO", 24, "#FFFFFFCC", r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
-        button("ButtonBuy", "0", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 620), size=(360, 160)), GREEN, M("ButtonBuy"),
+        button("ButtonBuy", "0", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 560), size=(360, 160)), GREEN, M("ButtonBuy"),
                label_size=60, active=False, extra_children=[
-                   image("Coin", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(60, 60)), shape="Circle"),
+                   image("Coin", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(60, 60)), shape="Circle", children=[
+                       text("Mark", "$", 38, "#B7791F", shadow=False)]),
                    text("Buy", "BUY", 24, "#FFFFFFCC", r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
-        button("ButtonStart", "PLAY", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 620), size=(360, 160)), ORANGE, M("PanelModeGames"),
+        button("ButtonStart", "PLAY", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 560), size=(360, 160)), ORANGE, M("PanelModeGames"),
                label_size=64),
     ]
 
 def mode_card():
-    return button("ModeButton", "", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 400), size=(780, 180)), NAVY_SOFT, M("ChangeTypeGame"),
+    return button("ModeButton", "", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 340), size=(780, 180)), NAVY_SOFT, M("ChangeTypeGame"),
                   radius=50, extra_children=[
                       image("Disc", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shape="Circle"),
                       text("Number", "1", 72, NAVY, r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shadow=False),
@@ -313,7 +316,7 @@ def mode_card():
                   ])
 
 def bottom_row():
-    return [button("MoreGames", "MORE GAMES", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 170), size=(520, 140)), TEAL, M("PanelMoreGames"),
+    return [button("MoreGames", "MORE GAMES", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 140), size=(520, 140)), TEAL, M("PanelMoreGames"),
                    label_size=48)]
 
 def scene():
