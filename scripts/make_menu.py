@@ -113,13 +113,13 @@ def skin_families(templates_dir=os.path.join(CONTENT, "templates")):
 
 # ---------------------------------------------------------------- other games
 
-GAMES = [
-    ("TOWER TUMBLE", "#F25F8B"), ("BOTTLE BOUNCE", "#34C759"), ("KNIFE LINE", "#5B6576"), ("PANCAKE POP", "#FF9F1C"),
-    ("ROOFTOP RUN", "#2F80ED"), ("STACK JACK", "#8E5CF7"), ("HOOP DROP", "#EB4D4B"), ("ROCKET ROLL", "#14B8A6"),
-    ("CUBE CANNON", "#C9772B"), ("PAPER PLANE", "#6EA8FE"), ("SKATE FLIP", "#F97316"), ("MARBLE MAZE", "#0EA5E9"),
-    ("JELLY JUMP", "#EC4899"), ("BOX FORT", "#A16207"), ("SLING SHEEP", "#65A30D"), ("DART DASH", "#DC2626"),
-    ("BRIDGE BUILD", "#7C3AED"), ("BALLOON CRUSH", "#E11D48"), ("TINY TRUCK", "#0891B2"), ("WALL WHACK", "#CA8A04"),
-]
+# In the order of the store links (content/config.json); covers from scripts/make_pictures.py.
+GAMES = ["TOWER TUMBLE", "BOTTLE BOUNCE", "KNIFE LINE", "PANCAKE POP", "ROOFTOP RUN", "STACK JACK", "HOOP DROP",
+         "ROCKET ROLL", "CUBE CANNON", "PAPER PLANE", "SKATE FLIP", "MARBLE MAZE", "JELLY JUMP", "BOX FORT",
+         "SLING SHEEP", "DART DASH", "BRIDGE BUILD", "BALLOON CRUSH", "TINY TRUCK", "WALL WHACK"]
+
+def cover(name):
+    return "cover_" + name.lower().replace(" ", "_")
 
 # ---------------------------------------------------------------- panels
 
@@ -196,28 +196,31 @@ def setting_panel():
 
 def more_games_panel():
     tiles = []
-    for i, (name, color) in enumerate(GAMES):
-        col, row = i % 4, i // 4
-        tiles.append(button(f"Game{i}", name, rect((0.5, 1), pivot=(0.5, 1), pos=(-300 + 200 * col, -760 - 150 * row), size=(185, 135)),
-                            color, M("LinkToStore", i), label_size=26, radius=28))
-    featured = image("Featured", "#FFFFFF1A", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(820, 560)), radius=44, children=[
-        text("Badge", "FEATURED", 34, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(600, 50))),
-        image("Cover", GAMES[19][1], rect((0, 0.5), pivot=(0, 0.5), pos=(40, -10), size=(340, 340)), radius=48),
-        text("Name", GAMES[19][0], 54, WHITE, r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 70), size=(390, 180))),
+    for i, name in enumerate(GAMES):
+        col, row = i % 5, i // 5
+        # The cover is the button; its name sits under it.
+        tiles.append(obj(f"Game{i}", [
+            rect((0.5, 1), pivot=(0.5, 1), pos=(-320 + 160 * col, -760 - 212 * row), size=(140, 140)),
+            {"type": "Image", "color": WHITE, "picture": cover(name), "shape": "RoundedRectangle", "cornerRadius": 28},
+            {"type": "Button", "onClick": [M("LinkToStore", i)]}],
+            [text("Label", name, 21, WHITE, r=rect((0.5, 0), pivot=(0.5, 1), pos=(0, -6), size=(156, 54)))]))
+    featured = image("Featured", "#FFFFFF1A", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(820, 520)), radius=44, children=[
+        text("Badge", "FEATURED", 34, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -18), size=(600, 50))),
+        image("Cover", WHITE, rect((0, 0.5), pivot=(0, 0.5), pos=(40, -20), size=(340, 340)), radius=48, picture=cover(GAMES[19])),
+        text("Name", GAMES[19], 54, WHITE, r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 60), size=(390, 180))),
         button("Play", "PLAY FREE", rect((1, 0.5), pivot=(1, 0.5), pos=(-40, -120), size=(370, 130)), GREEN, [], label_size=44),
     ])
     featured["components"].append({
         "type": "PopupAds",
-        "listCover": ["" for _ in GAMES],
-        "listNameGame": [g[0] for g in GAMES],
-        "listCoverColor": [g[1] for g in GAMES],
+        "listCover": [cover(g) for g in GAMES],
+        "listNameGame": GAMES,
         "coverImage": "Canvas/PanelMoreGames/Card/Featured/Cover",
         "nameGameText": "Canvas/PanelMoreGames/Card/Featured/Name",
         "buttonLinkToStore": "Canvas/PanelMoreGames/Card/Featured/Play",
     })
     children = [title("MORE GAMES", -40), featured,
-                text("AllTitle", "ALL OUR GAMES", 36, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -700), size=(640, 50)))] + tiles
-    return panel("PanelMoreGames", (900, 1560), children)
+                text("AllTitle", "ALL OUR GAMES", 36, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -684), size=(640, 50)))] + tiles
+    return panel("PanelMoreGames", (900, 1650), children)
 
 def name_panel():
     field_path = "Canvas/PanelEnterName/Card/Field"
@@ -283,24 +286,27 @@ def top_bar():
             text("Tagline", "SWIPE. FLIP. STICK.", 40, "#FFFFFFCC", r=rect((0, 1), (1, 1), pivot=(0.5, 1), pos=(0, -440), size=(-80, 60)))]
 
 def skin_controls():
+    # The buttons stay below the pedestal: a disabled button is drawn faded, and the stage
+    # would show through it.
     return [
         text("ArrowLeft", "<", 120, "#FFFFFFB3", r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 60), size=(120, 200))),
         text("ArrowRight", ">", 120, "#FFFFFFB3", r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 60), size=(120, 200))),
-        button("ButtonColor", "COLOUR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 815), size=(280, 96)), PINK,
+        button("ButtonColor", "COLOUR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 755), size=(280, 96)), PINK,
                call("SkinPreview", "SkinModify", "ChangeColor"), label_size=40, radius=50),
-        button("ButtonTry", "TRY", rect((0.5, 0), pivot=(0.5, 0), pos=(-215, 620), size=(360, 160)), PURPLE, M("ButtonTry"),
+        button("ButtonTry", "TRY", rect((0.5, 0), pivot=(0.5, 0), pos=(-215, 560), size=(360, 160)), PURPLE, M("ButtonTry"),
                interactable=False, extra_children=[
                    text("Video", "WATCH A VIDEO", 24, "#FFFFFFCC", r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
-        button("ButtonBuy", "0", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 620), size=(360, 160)), GREEN, M("ButtonBuy"),
+        button("ButtonBuy", "0", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 560), size=(360, 160)), GREEN, M("ButtonBuy"),
                label_size=60, active=False, extra_children=[
-                   image("Coin", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(60, 60)), shape="Circle"),
+                   image("Coin", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(60, 60)), shape="Circle", children=[
+                       text("Mark", "$", 38, "#B7791F", shadow=False)]),
                    text("Buy", "BUY", 24, "#FFFFFFCC", r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
-        button("ButtonStart", "PLAY", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 620), size=(360, 160)), ORANGE, M("PanelModeGames"),
+        button("ButtonStart", "PLAY", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 560), size=(360, 160)), ORANGE, M("PanelModeGames"),
                label_size=64),
     ]
 
 def mode_card():
-    return button("ModeButton", "", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 400), size=(780, 180)), NAVY_SOFT, M("ChangeTypeGame"),
+    return button("ModeButton", "", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 340), size=(780, 180)), NAVY_SOFT, M("ChangeTypeGame"),
                   radius=50, extra_children=[
                       image("Disc", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shape="Circle"),
                       text("Number", "1", 72, NAVY, r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shadow=False),
@@ -310,18 +316,11 @@ def mode_card():
                   ])
 
 def bottom_row():
-    return [button("MoreGames", "MORE GAMES", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 170), size=(520, 140)), TEAL, M("PanelMoreGames"),
+    return [button("MoreGames", "MORE GAMES", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 140), size=(520, 140)), TEAL, M("PanelMoreGames"),
                    label_size=48)]
 
-def tutorial():
-    return obj("Tutorial", [rect(pos=(0, 60), size=(760, 200)), {"type": "Image", "color": "#0A1020A6", "shape": "RoundedRectangle",
-                                                                   "cornerRadius": 60}, {"type": "Tutorial"}], [
-        text("Hint", "< SWIPE TO CHOOSE YOUR SKIN >", 44, WHITE, r=rect((0, 0.5), (1, 1), size=(-40, 0))),
-        text("Sub", "then press PLAY", 34, GOLD, r=rect((0, 0), (1, 0.5), size=(-40, 0))),
-    ])
-
 def scene():
-    canvas_children = (top_bar() + skin_controls() + [mode_card()] + bottom_row() + [tutorial()] +
+    canvas_children = (top_bar() + skin_controls() + [mode_card()] + bottom_row() +
                        [mode_panel(), level_panel(), setting_panel(), more_games_panel(), rate_panel(), exit_panel(), name_panel(),
                         image("Transition", "#000000FF", rect(**STRETCH), shape="Rectangle")])
     # The mode card's label is its first child and stays empty: the Name/Number children carry it.

@@ -1,104 +1,23 @@
 #!/usr/bin/env python3
-"""Draws the game's pictures into content/pictures/ (PNG, straight alpha).
+"""Draws the game's pictures into content/pictures/ (PNG, straight alpha; covers opaque): the
+logo, the first-match swipe hint and the covers of our other games (cover_art.py).
 
-Everything is drawn from signed distances (round-capped strokes, boxes, discs), so edges are
-smooth at any size and the script needs only the standard library. Run it again after changing
-a picture here; the PNG files it writes are kept in content/.
+Everything is drawn from signed distances (raster.py), so edges are smooth at any size and the
+script needs only the standard library. Run it again after changing a picture here, naming the
+pictures to redraw or none for all; the PNG files it writes are kept in content/.
 
-    scripts/make_pictures.py [OUTPUT_DIR]
+    scripts/make_pictures.py [OUTPUT_DIR [NAME ...]]
 """
+import functools
 import math
+import multiprocessing
 import os
-import struct
 import sys
-import zlib
 
+from cover_art import COVERS, draw_cover
+from raster import (Canvas, arc, box, fill, hex_color, sd_box, sd_line, sd_polygon, sd_ring, sd_union, stroke)
 
-class Canvas:
-    def __init__(self, size):
-        self.w = self.h = size
-        self.rgba = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]
-
-    def layer(self):
-        return [0.0] * (self.w * self.h)
-
-    def paint(self, coverage, color, alpha=1.0):
-        """Composites `color` over the canvas through a coverage layer ("over", straight alpha)."""
-        r, g, b = color
-        for i, c in enumerate(coverage):
-            a = c * alpha
-            if a <= 0.0:
-                continue
-            px = self.rgba[i]
-            out_a = a + px[3] * (1.0 - a)
-            if out_a <= 0.0:
-                continue
-            for k, v in enumerate((r, g, b)):
-                px[k] = (v * a + px[k] * px[3] * (1.0 - a)) / out_a
-            px[3] = out_a
-
-    def write_png(self, path):
-        rows = []
-        for y in range(self.h):
-            row = bytearray([0])
-            for x in range(self.w):
-                px = self.rgba[y * self.w + x]
-                row += bytes(max(0, min(255, int(round(v * 255)))) for v in px)
-            rows.append(bytes(row))
-        raw = zlib.compress(b"".join(rows), 9)
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)))
-            f.write(chunk(b"IDAT", raw))
-            f.write(chunk(b"IEND", b""))
-
-
-def stroke(canvas, layer, points, radius, soft=1.0):
-    """Round-capped polyline of `radius` pixels; `soft` widens the anti-aliased edge (shadows)."""
-    reach = radius + soft + 1
-    for (ax, ay), (bx, by) in zip(points, points[1:]):
-        x0, x1 = int(min(ax, bx) - reach), int(max(ax, bx) + reach) + 1
-        y0, y1 = int(min(ay, by) - reach), int(max(ay, by) + reach) + 1
-        dx, dy = bx - ax, by - ay
-        length2 = dx * dx + dy * dy or 1e-9
-        for y in range(max(0, y0), min(canvas.h, y1)):
-            for x in range(max(0, x0), min(canvas.w, x1)):
-                px, py = x + 0.5 - ax, y + 0.5 - ay
-                t = max(0.0, min(1.0, (px * dx + py * dy) / length2))
-                d = math.hypot(px - dx * t, py - dy * t) - radius
-                c = max(0.0, min(1.0, 0.5 - d / soft))
-                i = y * canvas.w + x
-                if c > layer[i]:
-                    layer[i] = c
-
-
-def box(canvas, layer, cx, cy, hw, hh, radius, angle=0.0):
-    ca, sa = math.cos(angle), math.sin(angle)
-    reach = math.hypot(hw, hh) + 2
-    for y in range(max(0, int(cy - reach)), min(canvas.h, int(cy + reach) + 1)):
-        for x in range(max(0, int(cx - reach)), min(canvas.w, int(cx + reach) + 1)):
-            px, py = x + 0.5 - cx, y + 0.5 - cy
-            lx, ly = abs(px * ca + py * sa), abs(-px * sa + py * ca)
-            qx, qy = lx - hw + radius, ly - hh + radius
-            d = math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
-            c = max(0.0, min(1.0, 0.5 - d))
-            i = y * canvas.w + x
-            if c > layer[i]:
-                layer[i] = c
-
-
-def arc(cx, cy, rx, ry, start, end, steps=28):
-    """Points along an elliptical arc; angles in degrees, y down (screen)."""
-    return [(cx + rx * math.cos(math.radians(start + (end - start) * k / steps)),
-             cy - ry * math.sin(math.radians(start + (end - start) * k / steps))) for k in range(steps + 1)]
-
-
-# Letters as strokes in a box one unit tall (y up), `width` units wide.
+# Letters of the wordmark as strokes in a box one unit tall (y up), `width` units wide.
 LETTERS = {
     "F": (0.62, [[(0, 0), (0, 1), (0.62, 1)], [(0, 0.53), (0.5, 0.53)]]),
     "L": (0.58, [[(0, 1), (0, 0), (0.58, 0)]]),
@@ -125,10 +44,6 @@ def word(text, x, baseline, height, tracking):
 
 def word_width(text, height, tracking):
     return sum(LETTERS[ch][0] * height for ch in text) + tracking * (len(text) - 1)
-
-
-def hex_color(h):
-    return tuple(int(h[i:i + 2], 16) / 255.0 for i in (1, 3, 5))
 
 
 def logo(path):
@@ -191,11 +106,74 @@ def logo(path):
     c.write_png(path)
 
 
+def tutorial_swipe(path):
+    """The first-run hint: a hand, its finger on the screen, and the swipe it makes up and
+    forward. White on a navy outline so it reads over any sky; drawn at 512 for sharp edges."""
+    c = Canvas(512)
+    navy, white, gold, blue = "#1B2A4E", "#FFFFFF", "#FFD23F", "#2F80ED"
+
+    # The swipe: a curve from the fingertip up and to the right, with its head.
+    def bezier(p0, p1, p2, steps=24):
+        return [((1 - t) ** 2 * p0[0] + 2 * (1 - t) * t * p1[0] + t * t * p2[0],
+                 (1 - t) ** 2 * p0[1] + 2 * (1 - t) * t * p1[1] + t * t * p2[1])
+                for t in (k / steps for k in range(steps + 1))]
+    p0, p1, p2 = (236, 206), (282, 96), (420, 78)
+    trail = sd_line(bezier(p0, p1, p2), 15)
+    tx, ty = p2[0] - p1[0], p2[1] - p1[1]
+    length = math.hypot(tx, ty)
+    tx, ty = tx / length, ty / length
+    nx, ny = -ty, tx
+    head = sd_polygon([(p2[0] + tx * 44, p2[1] + ty * 44), (p2[0] + nx * 40 - tx * 8, p2[1] + ny * 40 - ty * 8),
+                       (p2[0] - nx * 40 - tx * 8, p2[1] - ny * 40 - ty * 8)], radius=5)
+    arrow = sd_union(trail, head)
+
+    # The hand: palm, the pointing finger, three curled fingers and the thumb, and a sleeve.
+    palm = sd_union(sd_box(230, 352, 62, 66, 36), sd_line([(194, 330), (194, 176)], 27))
+    knuckles = [sd_line([(250, 300), (250, 318)], 24), sd_line([(292, 312), (292, 328)], 22),
+                sd_line([(328, 328), (328, 340)], 19)]
+    thumb = sd_line([(172, 378), (140, 322)], 22)
+    sleeve = sd_box(238, 452, 60, 30, 12)
+    hand = sd_union(palm, thumb, sleeve, *knuckles)
+
+    ripples = [sd_ring(194, 156, 46, 4.5), sd_ring(194, 156, 70, 4)]
+    everything = sd_union(arrow, hand, *ripples)
+    fill(c, everything, navy, 0.35, grow=6, soft=14, offset=(8, 12))  # soft shadow
+    for ring, alpha in zip(ripples, (0.9, 0.5)):
+        fill(c, ring, navy, alpha * 0.6, grow=3)
+        fill(c, ring, white, alpha)
+    fill(c, arrow, navy, grow=8)
+    fill(c, arrow, gold)
+    fill(c, hand, navy, grow=9)
+    fill(c, sleeve, blue)
+    fill(c, palm, white)
+    for part in [thumb] + knuckles:  # each drawn over the palm with a thin line around it
+        fill(c, part, navy, grow=5)
+        fill(c, part, white)
+    fill(c, sd_line([(180, 262), (208, 262)], 2.5), navy, 0.3)  # the finger's joint
+    fill(c, sd_line([(176, 214), (184, 196)], 5), "#DCE8FF")  # a glint on the nail
+    c.write_png(path)
+
+
+PICTURES = {"logo": logo, "tutorial_swipe": tutorial_swipe}
+for _name, _top, _bottom, _drawing in COVERS:
+    PICTURES["cover_" + _name] = functools.partial(draw_cover, top=_top, bottom=_bottom, drawing=_drawing)
+
+
+def draw(job):
+    name, path = job
+    PICTURES[name](path)
+    return path
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "content", "pictures")
     os.makedirs(out, exist_ok=True)
-    logo(os.path.join(out, "logo.png"))
-    print("wrote", os.path.join(out, "logo.png"), file=sys.stderr)
+    wanted = set(sys.argv[2:])  # names to draw; all when none are given
+    jobs = [(name, os.path.join(out, name + ".png")) for name in PICTURES if not wanted or name in wanted]
+    # Pure Python is slow: draw on two cores.
+    with multiprocessing.Pool(2) as pool:
+        for path in pool.imap_unordered(draw, jobs):
+            print("wrote", path, file=sys.stderr)
 
 
 if __name__ == "__main__":

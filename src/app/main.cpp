@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/automation.h"
+#include "app/check_content.h"
 #include "app/game_types.h"
 #include "app/options.h"
 #include "core/random.h"
@@ -25,17 +26,13 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int CheckContent(const Options& options) {
-  Engine engine(EngineConfig{options.contentDir, Vec2(1080, 2340), Preferences::InMemory()});
-  RegisterAllTypes(engine.types());
-  InstallPhysics(engine);
-  const auto errors = engine.CheckContent();
-  for (const auto& e : errors) std::printf("%s\n", e.ToString().c_str());
-  if (!errors.empty()) {
-    std::printf("%zu content error%s\n", errors.size(), errors.size() == 1 ? "" : "s");
+  const ContentCheck check = CheckAllContent(options.contentDir);
+  for (const auto& e : check.errors) std::printf("%s\n", e.c_str());
+  if (!check.errors.empty()) {
+    std::printf("%zu content error%s\n", check.errors.size(), check.errors.size() == 1 ? "" : "s");
     return 1;
   }
-  std::printf("content ok: %zu scenes, %zu templates\n", engine.content().SceneNames().size(),
-              engine.content().TemplateNames().size());
+  std::printf("content ok: %zu scenes, %zu templates, %zu ad creatives\n", check.scenes, check.templates, check.creatives);
   return 0;
 }
 

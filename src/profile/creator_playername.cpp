@@ -55,16 +55,4 @@ void CreatorPlayername::Describe(TypeBuilder<CreatorPlayername>& t) {
       .Call("OnCancel", &CreatorPlayername::OnCancel);
 }
 
-void Tutorial::OnStart() {
-  if (!engine().prefs().GetString(keys::kFirstTutorial).empty()) engine().Destroy(&object());
-}
-
-void Tutorial::OnFrame() {
-  if (!engine().input().PointerWentDown()) return;
-  engine().prefs().SetString(keys::kFirstTutorial, keys::kOK);
-  engine().Destroy(&object());
-}
-
-void Tutorial::Describe(TypeBuilder<Tutorial>&) {}
-
 }  // namespace flipstick

@@ -22,12 +22,4 @@ class CreatorPlayername : public Component {
   static void Describe(TypeBuilder<CreatorPlayername>& t);
 };
 
-// The overlay that shows until the player first touches the screen, once per installation.
-class Tutorial : public Component {
- public:
-  void OnStart() override;
-  void OnFrame() override;
-  static void Describe(TypeBuilder<Tutorial>& t);
-};
-
 }  // namespace flipstick

@@ -17,10 +17,7 @@ void PopupAds::OnStart() {
   if (id < 0 || id >= kGameCount) id = 0;
   shownGame_ = id;
   const auto at = static_cast<size_t>(id);
-  if (Image* cover = coverImage.get()) {
-    if (at < listCover.size()) cover->picture = listCover[at];
-    if (at < listCoverColor.size()) cover->color = listCoverColor[at];
-  }
+  if (Image* cover = coverImage.get(); cover && at < listCover.size()) cover->picture = listCover[at];
   if (Text* name = nameGameText.get(); name && at < listNameGame.size()) name->text = listNameGame[at];
   if (Button* button = buttonLinkToStore.get()) {
     const Ref<PopupAds> self(this);
@@ -42,7 +39,6 @@ void PopupAds::LinkToStore(int idGame) {
 void PopupAds::Describe(TypeBuilder<PopupAds>& t) {
   t.Field("listCover", &PopupAds::listCover)
       .Field("listNameGame", &PopupAds::listNameGame)
-      .Field("listCoverColor", &PopupAds::listCoverColor)
       .Field("coverImage", &PopupAds::coverImage)
       .Field("nameGameText", &PopupAds::nameGameText)
       .Field("buttonLinkToStore", &PopupAds::buttonLinkToStore)

@@ -17,9 +17,8 @@ class PopupAds : public Component {
   static constexpr int kFirstRunGame = 19;
 
   // Entry i is game i of the store link table; both lists hold kGameCount entries.
-  std::vector<std::string> listCover;  // pictures; "" for a plain tile in its colour
+  std::vector<std::string> listCover;  // pictures in content/pictures
   std::vector<std::string> listNameGame;
-  std::vector<Vec4> listCoverColor;    // optional tint of each cover
   Ref<Image> coverImage;
   Ref<Text> nameGameText;
   Ref<Button> buttonLinkToStore;

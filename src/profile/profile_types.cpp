@@ -9,6 +9,7 @@
 #include "profile/setting_quality.h"
 #include "profile/skin_modify.h"
 #include "profile/sound_manager.h"
+#include "profile/tutorial.h"
 #include "profile/ui_helpers.h"
 
 namespace flipstick {

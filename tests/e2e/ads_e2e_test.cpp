@@ -1,7 +1,9 @@
 // Rewarded videos through the real binary: a small scene with the run's AdManager and two
 // buttons bound to it, driven as a QA script would: request, wait for the load, show, watch
-// the countdown, close, and read the preference store.
+// the countdown, close, and read the preference store; and a video over a match, which takes
+// the player's swipes and back key until it is closed.
 #include <filesystem>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,55 @@ TEST(AdsE2E, AWatchedVideoStartsASkinTrialAndClosingCleansUp) {
   EXPECT_EQ(Pref(again, "RequestRewardAds"), "");
   EXPECT_EQ(Pref(again, "TimeIDTry4").is_number(), true);
   EXPECT_EQ(again.Quit(), 0);
+}
+
+// A video started in the menu stays up through the load of a match (it lives in the persistent
+// scene); under it the thrown object must not fly, the back key must not pause and the
+// first-match hint must stay.
+TEST(AdsE2E, AVideoOverAMatchTakesItsSwipesAndBackKeyUntilClosed) {
+  TempDir data;
+  AutomationClient game({"--headless", "--data-dir", data.path().string(), "--seed", "2"});
+  for (const auto& [key, type, value] : {std::tuple<const char*, const char*, Json>{"FirstPlayername", "string", "OK"},
+                                         {"OfflineMode", "string", "EndlessMode"}, {"MainIDSkin", "int", 1}})
+    ASSERT_EQ(game.Send({{"op", "set_pref"}, {"key", key}, {"type", type}, {"value", value}})["ok"], true);
+  ASSERT_EQ(game.Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
+  for (int i = 0; i < 6 && Pref(game, "RequestRewardAds") != "OK"; ++i) game.Send({{"op", "step"}, {"frames", 60}});
+  ASSERT_EQ(game.Send({{"op", "click"}, {"path", "Canvas/ButtonTry"}})["ok"], true) << "a locked skin's trial";
+  ASSERT_EQ(game.Send({{"op", "load"}, {"scene", "Gameplay1"}})["ok"], true);
+  game.Send({{"op", "step"}, {"frames", 90}});
+  Json ui = game.Send({{"op", "ui"}});
+  ASSERT_NE(Widget(ui, "HouseAd/Skip", "button"), nullptr) << "the video is still up";
+
+  auto player = [&] { return game.Send({{"op", "objects"}, {"tag", "Player"}})["objects"][0]; };
+  const Json before = player();
+  const std::string path = before["path"];
+  ASSERT_EQ(game.Send({{"op", "get"}, {"path", path}, {"component", "ThrowObject"}, {"field", "isReadyThrow"}})["value"], true);
+  auto swipe = [&] { game.Send({{"op", "swipe"}, {"from", {420, 700}}, {"to", {660, 1480}}, {"frames", 8}}); };
+  swipe();
+  game.Send({{"op", "step"}, {"frames", 30}});
+  EXPECT_EQ(player()["position"], before["position"]) << "a swipe under the video threw the object";
+  game.Send({{"op", "key"}, {"key", "back"}});
+  game.Send({{"op", "step"}, {"frames", 2}});
+  ui = game.Send({{"op", "ui"}});
+  EXPECT_EQ(Widget(ui, "Canvas/PausePanel", "image"), nullptr) << "the back key paused under the video";
+
+  // A tap on "skip" closes it; its release is not the end of a swipe.
+  const Json& rect = (*Widget(ui, "HouseAd/Skip", "button"))["rect"];
+  const float x = rect[0].get<float>() + rect[2].get<float>() / 2, y = rect[1].get<float>() + rect[3].get<float>() / 2;
+  game.Send({{"op", "pointer"}, {"phase", "down"}, {"x", x}, {"y", y}});
+  game.Send({{"op", "step"}, {"frames", 2}});
+  game.Send({{"op", "pointer"}, {"phase", "up"}, {"x", x}, {"y", y}});
+  game.Send({{"op", "step"}, {"frames", 30}});
+  ui = game.Send({{"op", "ui"}});
+  EXPECT_EQ(Widget(ui, "HouseAd/Skip", "button"), nullptr) << "skip closed the video";
+  EXPECT_EQ(player()["position"], before["position"]) << "the closing tap threw the object";
+  EXPECT_NE(Widget(ui, "Canvas/Tutorial", "image"), nullptr) << "nothing under the video dismissed the first-match hint";
+
+  // The match has its input back.
+  swipe();
+  game.Send({{"op", "step"}, {"frames", 20}});
+  EXPECT_GT(player()["position"][1].get<float>(), before["position"][1].get<float>() + 0.5f);
+  EXPECT_EQ(game.Quit(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The menu through the real binary, as a QA script plays it: a fresh install reaching the
-// menu, the level grid and its pages, buying, a trial won by watching a video and its end, the
+// menu, the swipe taught over the first match, the level grid and its pages, buying, a trial won by watching a video and its end, the
 // rate prompt, name limits, the more-games rotation, and a level played from the menu.
 #include <gtest/gtest.h>
 
@@ -85,6 +85,41 @@ TEST_F(MenuE2E, AFreshInstallReachesTheMenuWithItsFirstRunProfile) {
   EXPECT_TRUE(Shown("Canvas/PanelEnterName"));
   EXPECT_FALSE(Shown("Canvas/PanelRateGame"));
   EXPECT_FALSE(Shown("Canvas/Transition")) << "the fade-in is over";
+  EXPECT_EQ(game_->Quit(), 0);
+}
+
+// The swipe is taught where it is first used: over the first match, not in the menu, whose
+// first tap goes to the name panel. The tap that dismisses the hint also starts the throw.
+TEST_F(MenuE2E, TheFirstMatchTeachesTheSwipeAndTheFirstSwipeThrows) {
+  Launch();
+  SetString("FirstPlayername", "OK");
+  Load("Menu");
+  EXPECT_TRUE(Widget("Canvas/Tutorial", "image").is_null());
+  ASSERT_TRUE(Click("Canvas/ButtonStart"));
+  Step(1);
+  ASSERT_TRUE(Click("Canvas/PanelModeGame/Card/Levels"));
+  Step(1);
+  ASSERT_TRUE(Click("Canvas/PanelSelectLevel/Card/Levels/Level0/Button"));
+  ASSERT_EQ(Send({{"op", "step"}, {"frames", 150}})["scene"], "Gameplay1");
+  const Json hand = Widget("Canvas/Tutorial/Hand", "image");
+  ASSERT_FALSE(hand.is_null()) << "the hint is over the first match";
+  EXPECT_EQ(hand["picture"], "tutorial_swipe");
+  EXPECT_EQ(TextOf("Canvas/Tutorial/Hint"), "SWIPE UP TO THROW");
+  // Below the level label and bar, clear of the top of the screen.
+  const Json card = Widget("Canvas/Tutorial", "image")["rect"];
+  const Json bar = Widget("Canvas/HUD/LevelModeUI/BarTrack", "image")["rect"];
+  EXPECT_LT(card[1].get<float>() + card[3].get<float>(), bar[1].get<float>());
+
+  auto height = [&] { return Send({{"op", "objects"}, {"tag", "Player"}})["objects"][0]["position"][1].get<float>(); };
+  const float before = height();
+  Send({{"op", "swipe"}, {"from", {420, 700}}, {"to", {660, 1480}}, {"frames", 8}});
+  EXPECT_TRUE(Widget("Canvas/Tutorial", "image").is_null());
+  EXPECT_EQ(Pref("FirstTutorial"), "OK");
+  Step(20);
+  EXPECT_GT(height(), before + 0.5f) << "the press that dismissed the hint began the throw";
+  // Seen once, gone for good, also in the other modes.
+  Load("Gameplay2");
+  EXPECT_TRUE(Widget("Canvas/Tutorial", "image").is_null());
   EXPECT_EQ(game_->Quit(), 0);
 }
 

@@ -43,7 +43,7 @@ TEST(MenuStart, AFreshInstallGetsItsFirstRunProfile) {
   EXPECT_EQ(m.TextAt("Canvas/Coins/Value"), "0");
   EXPECT_TRUE(m.Shown("Canvas/PanelEnterName"));
   EXPECT_FALSE(m.Shown("Canvas/PanelRateGame"));
-  EXPECT_TRUE(m.Shown("Canvas/Tutorial"));
+  EXPECT_EQ(m.engine->Find("Canvas/Tutorial"), nullptr) << "the first tap here lands on the name panel";
   // Family 0 is owned: the start button, never the buy button.
   EXPECT_TRUE(m.Shown("Canvas/ButtonStart"));
   EXPECT_FALSE(m.Shown("Canvas/ButtonBuy"));
@@ -67,7 +67,6 @@ TEST(MenuStart, AReturningPlayerSeesTheStoredProfile) {
   EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), "ZOE");
   EXPECT_EQ(m.TextAt("Canvas/Coins/Value"), "420");
   EXPECT_FALSE(m.Shown("Canvas/PanelEnterName"));
-  EXPECT_FALSE(m.Shown("Canvas/Tutorial"));
   // Entering the menu spells mode 1 short; the third pair keeps the scene's text.
   EXPECT_EQ(m.TextAt(kModeName), "FLIPING");
   EXPECT_EQ(m.TextAt(kModeNumber), "2");

@@ -1,4 +1,7 @@
 // Name entry, the tutorial overlay, graphics quality and the more-games popup.
+#include <filesystem>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "menu_support.h"
@@ -8,6 +11,7 @@
 #include "profile/popup_ads.h"
 #include "profile/preference_keys.h"
 #include "profile/setting_quality.h"
+#include "throw/swipe.h"
 
 namespace flipstick::testing {
 namespace {
@@ -87,21 +91,47 @@ TEST(NameEntry, ARenameAfterARelaunchStaysOpen) {
   EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), "NEWNAME");
 }
 
-TEST(Tutorial, GoesForGoodAtTheFirstTouch) {
-  MenuEngine m;
-  ASSERT_TRUE(m.Load());
-  m.Frames(2);
-  ASSERT_TRUE(m.Shown("Canvas/Tutorial"));
-  m.engine->input().QueuePointer(PointerPhase::Down, {540, 300});
-  m.Frames(1);
-  EXPECT_EQ(m.engine->Find("Canvas/Tutorial"), nullptr);
-  EXPECT_EQ(m.prefs().GetString(keys::kFirstTutorial), "OK");
+// The overlay over a match, with a swipe reader standing in for the thrown object.
+class TutorialTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    WriteBuildList({"Play"});
+    WriteScene("Play", R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
+        {"name": "Tutorial", "components": [{"type": "WidgetRect"}, {"type": "Image"}, {"type": "Tutorial"}]}]},
+      {"name": "Reader", "components": [{"type": "Swipe"}]}]})");
+    StartEngine();
+  }
+  bool Shown() { return engine_->Find("Canvas/Tutorial") != nullptr; }
+  void Press() {
+    engine_->input().QueuePointer(PointerPhase::Down, {540, 300});
+    Frames(1);
+    engine_->input().QueuePointer(PointerPhase::Up, {540, 300});
+  }
+};
 
-  MenuEngine again;
-  again.prefs().SetString(keys::kFirstTutorial, "OK");
-  ASSERT_TRUE(again.Load());
-  again.Frames(1);
-  EXPECT_EQ(again.engine->Find("Canvas/Tutorial"), nullptr) << "gone before its first frame";
+TEST_F(TutorialTest, TheFirstFreePressDismissesItForGoodAndStillStartsTheGesture) {
+  ASSERT_TRUE(engine_->LoadSceneNow("Play"));
+  Frames(2);
+  ASSERT_TRUE(Shown());
+  // A press the game does not get (a video is on screen) teaches nothing.
+  int video;
+  engine_->input().Capture(&video);
+  Press();
+  Frames(1);
+  engine_->input().Release(&video);
+  Frames(1);
+  EXPECT_TRUE(Shown());
+  EXPECT_EQ(engine_->prefs().GetString(keys::kFirstTutorial), "");
+
+  Press();
+  EXPECT_FALSE(Shown());
+  EXPECT_EQ(engine_->prefs().GetString(keys::kFirstTutorial), "OK");
+  EXPECT_TRUE(engine_->Find("Reader")->GetComponent<Swipe>()->tap) << "the dismissing press is not consumed";
+
+  ASSERT_TRUE(engine_->LoadSceneNow("Play"));
+  Frames(1);
+  EXPECT_FALSE(Shown()) << "gone before its first frame once seen";
 }
 
 // ---------------------------------------------------------------- quality
@@ -213,6 +243,34 @@ TEST_F(PopupTest, AStoredIndexOutsideTheTableRestartsTheRotation) {
   engine_->prefs().SetInt(keys::kIDGamePopupAds, 57);
   EXPECT_EQ(Show(), 0);
   EXPECT_EQ(Show(), 1);
+}
+
+// The shipped panel: tile i, the popup's entry i and store link i are one game, with a cover of
+// its own that is really in the pictures folder.
+TEST(MoreGamesPanel, TilesAndThePopupShowTheSameTwentyGamesInStoreLinkOrder) {
+  MenuEngine m;
+  m.prefs().SetString(keys::kFirstPlayername, "OK");
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.Click("Canvas/MoreGames");
+  m.Frames(1);
+  m.links.clear();
+  const PopupAds& popup = m.Get<PopupAds>("Canvas/PanelMoreGames/Card/Featured");
+  ASSERT_EQ(popup.listCover.size(), 20u);
+  ASSERT_EQ(popup.listNameGame.size(), 20u);
+  std::set<std::string> covers;
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    const std::string tile = "Canvas/PanelMoreGames/Card/Game" + std::to_string(i);
+    const std::string& picture = m.Get<Image>(tile).picture;
+    EXPECT_EQ(picture, popup.listCover[i]);
+    EXPECT_EQ(m.TextAt(tile + "/Label"), popup.listNameGame[i]);
+    EXPECT_TRUE(std::filesystem::is_regular_file(ShippedContentDir() / "pictures" / (picture + ".png"))) << picture;
+    covers.insert(picture);
+    m.Click(tile);
+  }
+  EXPECT_EQ(covers.size(), 20u) << "every game has its own cover";
+  EXPECT_EQ(m.links, AppConfig{}.storeLinks) << "tile i opens store link i";
 }
 
 }  // namespace

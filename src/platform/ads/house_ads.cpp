@@ -226,6 +226,8 @@ void HouseAdsProvider::Show() {
   nextCreative_ = (nextCreative_ + 1) % creatives_.size();
   BuildOverlay(creatives_[shownCreative_]);
   Animate(creatives_[shownCreative_], 0.0f);
+  // The video covers the game: its pointer and back key must not play on underneath.
+  engine_.input().Capture(this);
   Post({RewardedVideoEventKind::Opened});
 }
 
@@ -234,6 +236,7 @@ void HouseAdsProvider::Close() {
   showing_ = false;
   if (Object* o = overlay_.get()) engine_.Destroy(o);
   overlay_ = nullptr;
+  engine_.input().Release(this);
   Post({RewardedVideoEventKind::Closed});
 }
 

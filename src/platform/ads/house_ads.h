@@ -6,7 +6,9 @@
 // from a creative of content/ads: a gradient, moving shapes, the game's title and tagline, a
 // call to action, a progress bar and a countdown. When the countdown ends the reward is earned
 // and a close button appears; the "skip" control closes earlier and earns nothing. The game's
-// time scale is left alone. Headless runs build the same overlay, so scripts read and click it.
+// time scale is left alone, but its input is captured while the overlay is up (only the
+// overlay's buttons answer the pointer; the back key does nothing). Headless runs build the
+// same overlay, so scripts read and click it.
 //
 // Overlay paths: HouseAd/Countdown (text), HouseAd/Close (button, once earned), HouseAd/Skip
 // (button, until earned), HouseAd/Cta (button: opens the promoted game's store link).

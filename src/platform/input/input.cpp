@@ -2,28 +2,47 @@
 
 namespace flipstick {
 
+void Input::Apply(PointerState& s, const Event& e) {
+  if (e.back) {
+    s.back = true;
+    return;
+  }
+  s.position = e.position;
+  switch (e.phase) {
+    case PointerPhase::Down:
+      if (!s.held) s.wentDown = true;
+      s.held = true;
+      break;
+    case PointerPhase::Move:
+      break;
+    case PointerPhase::Up:
+      if (s.held) s.released = true;
+      s.held = false;
+      break;
+  }
+}
+
 void Input::BeginFrame() {
-  wentDown_ = released_ = back_ = false;
+  for (PointerState* s : {&device_, &game_}) s->wentDown = s->released = s->back = false;
   for (const Event& e : queue_) {
-    if (e.back) {
-      back_ = true;
-      continue;
-    }
-    position_ = e.position;
-    switch (e.phase) {
-      case PointerPhase::Down:
-        if (!held_) wentDown_ = true;
-        held_ = true;
-        break;
-      case PointerPhase::Move:
-        break;
-      case PointerPhase::Up:
-        if (held_) released_ = true;
-        held_ = false;
-        break;
-    }
+    Apply(device_, e);
+    // The overlay's events are never the game's, not even once it has gone: a finger still
+    // down when it closes is not held for the game, so its release is no swipe end.
+    if (!captor_) Apply(game_, e);
   }
   queue_.clear();
+}
+
+void Input::Capture(const void* owner) {
+  captor_ = owner;
+  // The game's gesture ends here without a release: lifting the finger later is not a throw.
+  const Vec2 at = game_.position;
+  game_ = PointerState{};
+  game_.position = at;
+}
+
+void Input::Release(const void* owner) {
+  if (owner && owner == captor_) captor_ = nullptr;
 }
 
 }  // namespace flipstick

@@ -56,9 +56,11 @@ template <class T> T* WidgetInput::TopmostAt(Vec2 point) const {
 }
 
 void WidgetInput::DeliverEvents() {
-  const Input& in = engine_.input();
-  const Vec2 at = in.PointerPosition();
-  if (in.PointerWentDown()) {
+  // The device's pointer: widgets answer also while an overlay has captured the game's input,
+  // which is how the overlay's own buttons work.
+  const PointerState& in = engine_.input().device();
+  const Vec2 at = in.position;
+  if (in.wentDown) {
     Button* b = TopmostAt<Button>(at);
     pressed_ = b && b->interactable ? b : nullptr;
     if (Button* p = pressed_.get()) p->set_pressed(true);
@@ -73,8 +75,8 @@ void WidgetInput::DeliverEvents() {
     // The pressed look follows the finger leaving and re-entering the button.
     const bool inside = p->object().activeInHierarchy() && p->GetComponent<WidgetRect>() &&
                         p->GetComponent<WidgetRect>()->ScreenRectangle().Contains(at);
-    p->set_pressed(inside && in.PointerHeld() && p->interactable);
-    if (in.PointerReleased()) {
+    p->set_pressed(inside && in.held && p->interactable);
+    if (in.released) {
       pressed_ = nullptr;
       p->set_pressed(false);
       if (inside && p->interactable && p->isActiveAndEnabled()) p->Click();

@@ -6,6 +6,7 @@
 #include "platform/ads/house_ads.h"
 #include "platform/app/application.h"
 #include "platform/scene/engine.h"
+#include "platform/window/widget_input.h"
 #include "support/engine_fixture.h"
 
 namespace flipstick::testing {
@@ -210,6 +211,29 @@ TEST_F(HouseAdsTest, SkippingEarlyEarnsNothing) {
   // Showing needs a fresh load.
   provider_->Show();
   EXPECT_FALSE(provider_->showing());
+}
+
+TEST_F(HouseAdsTest, TheOverlayTakesTheGamesInputAndItsOwnButtonsStillAnswer) {
+  WidgetInput::Install(*engine_);
+  Install();
+  LoadAndShow();
+  EXPECT_TRUE(engine_->input().captured());
+  Input& in = engine_->input();
+  // A tap on "skip", read frame by frame the way the game reads it.
+  const Vec2 skip = Part("Skip")->GetComponent<WidgetRect>()->ScreenRectangle().center();
+  bool seen = false;
+  in.QueuePointer(PointerPhase::Down, skip);
+  engine_->RunFrame(0.1f);
+  seen |= in.PointerWentDown() || in.PointerHeld();
+  in.QueuePointer(PointerPhase::Up, skip);
+  engine_->RunFrame(0.1f);
+  seen |= in.PointerReleased();
+  EXPECT_FALSE(provider_->showing()) << "the skip button closed the video";
+  EXPECT_FALSE(in.captured());
+  EXPECT_FALSE(seen) << "the tap that closed the video reached the game";
+  in.QueuePointer(PointerPhase::Down, skip);
+  engine_->RunFrame(0.1f);
+  EXPECT_TRUE(in.PointerWentDown()) << "the next press is the game's again";
 }
 
 TEST_F(HouseAdsTest, TheCallToActionOpensThePromotedGamesStoreLink) {
