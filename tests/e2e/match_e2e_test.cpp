@@ -82,6 +82,21 @@ class Player {
   void Key() { game_.Send({{"op", "key"}, {"key", "back"}}); }
   double TimeScale() { return game_.Send({{"op", "scene"}})["time_scale"].get<double>(); }
   Json Click(const std::string& path) { return game_.Send({{"op", "click"}, {"path", path}}); }
+  // A finger's tap on the middle of the widget at `path`: pressed in one frame, lifted in the next.
+  void Tap(const std::string& path) {
+    const Json ui = game_.Send(Json{{"op", "ui"}});
+    for (const auto& w : ui["widgets"]) {
+      if (w["path"] != path) continue;
+      const Json& r = w["rect"];
+      const float x = r[0].get<float>() + r[2].get<float>() / 2, y = r[1].get<float>() + r[3].get<float>() / 2;
+      game_.Send({{"op", "pointer"}, {"phase", "down"}, {"x", x}, {"y", y}});
+      Step(1);
+      game_.Send({{"op", "pointer"}, {"phase", "up"}, {"x", x}, {"y", y}});
+      Step(1);
+      return;
+    }
+    ADD_FAILURE() << path << " is not shown";
+  }
 
  private:
   AutomationClient game_;
@@ -417,14 +432,20 @@ TEST(MatchE2E, BackKeyPausesAndTheMenuButtonLeavesAtNormalSpeed) {
   Player p(data);
   p.Pref("OfflineMode", "EndlessMode");
   p.Load("Gameplay1");
-  p.Step(30);
+  p.Step(70);  // past the fade-in, whose cover takes presses
+  ASSERT_TRUE(p.WaitForReady());
+  const Json landed = p.Object()["position"];
   p.Key();
   p.Step(1);
   EXPECT_EQ(p.TimeScale(), 0.0);
   EXPECT_TRUE(p.Shown().count("Canvas/PausePanel/Card/ResumeButton"));
-  ASSERT_EQ(p.Click("Canvas/PausePanel/Card/ResumeButton")["ok"], true);
+  // Tapping RESUME with a finger resumes and is not also a throw of the ready object.
+  p.Tap("Canvas/PausePanel/Card/ResumeButton");
   EXPECT_EQ(p.TimeScale(), 1.0);
   EXPECT_FALSE(p.Shown().count("Canvas/PausePanel/Card/ResumeButton"));
+  p.Step(60);
+  EXPECT_EQ(p.Object()["position"], landed);
+  EXPECT_EQ(p.Throw("isStop"), true);
   p.Key();
   p.Step(1);
   ASSERT_EQ(p.Click("Canvas/PausePanel/Card/MenuButton")["ok"], true);

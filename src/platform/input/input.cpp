@@ -24,13 +24,22 @@ void Input::Apply(PointerState& s, const Event& e) {
 
 void Input::BeginFrame() {
   for (PointerState* s : {&device_, &game_}) s->wentDown = s->released = s->back = false;
+  tappedThisFrame_ = false;
   for (const Event& e : queue_) {
     Apply(device_, e);
     // The overlay's events are never the game's, not even once it has gone: a finger still
     // down when it closes is not held for the game, so its release is no swipe end.
-    if (!captor_) Apply(game_, e);
+    if (captor_) continue;
+    if (!e.back && e.phase == PointerPhase::Up && game_.wentDown) tappedThisFrame_ = true;
+    Apply(game_, e);
   }
   queue_.clear();
+}
+
+void Input::ClaimGesture() {
+  // A quick tap, pressed and lifted within one frame, is the widget's whole.
+  if (tappedThisFrame_) game_.released = false;
+  game_.wentDown = game_.held = false;
 }
 
 void Input::Capture(const void* owner) {

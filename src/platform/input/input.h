@@ -45,6 +45,10 @@ class Input {
   void Release(const void* owner);
   bool captured() const { return captor_ != nullptr; }
 
+  // The widget layer takes a press that began on one of its controls (a button, a text field):
+  // the game reads neither this press nor its release, so tapping RESUME is not also a throw.
+  void ClaimGesture();
+
   // Event sources (devices, automation) call these between frames.
   void QueuePointer(PointerPhase phase, Vec2 position) { queue_.push_back({phase, position, false}); }
   void QueueBack() { queue_.push_back({PointerPhase::Move, device_.position, true}); }
@@ -64,6 +68,7 @@ class Input {
   PointerState device_;
   PointerState game_;
   const void* captor_ = nullptr;
+  bool tappedThisFrame_ = false;  // the game's press of this frame was also lifted in it
 };
 
 }  // namespace flipstick

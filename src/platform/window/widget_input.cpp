@@ -65,6 +65,8 @@ void WidgetInput::DeliverEvents() {
     pressed_ = b && b->interactable ? b : nullptr;
     if (Button* p = pressed_.get()) p->set_pressed(true);
     InputField* field = TopmostAt<InputField>(at);
+    // Before any component's frame, so no swipe or throw starts under the control.
+    if (pressed_ || field) engine_.input().ClaimGesture();
     if (field != focused_.get()) {
       if (focused_) EndEdit();
       Focus(field);

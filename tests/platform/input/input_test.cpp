@@ -1,6 +1,7 @@
-// The pointer and back key as the game reads them, and their capture by a full-screen overlay:
-// nothing reaches the game while captured, and no part of a captured gesture (above all the
-// release of the tap that closed the overlay) reaches it afterwards.
+// The pointer and back key as the game reads them, their capture by a full-screen overlay
+// (nothing reaches the game while captured, and no part of a captured gesture, above all the
+// release of the tap that closed the overlay, reaches it afterwards) and presses that the widget
+// layer takes for its buttons.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,7 @@
 namespace flipstick::testing {
 namespace {
 
-enum class Act { None, Capture, Release };
+enum class Act { None, Capture, Release, Claim };
 
 // One frame: the events queued before it ("D" down, "M" move, "U" up, "B" back, in order),
 // what the overlay does during it (after input is sampled, as its buttons do), and what the
@@ -53,6 +54,7 @@ TEST_P(InputCaptureTest, TheGameSeesOnlyGesturesThatStartOutsideACapture) {
     in.BeginFrame();
     if (f.act == Act::Capture) in.Capture(&kOverlay);
     if (f.act == Act::Release) in.Release(&kOverlay);
+    if (f.act == Act::Claim) in.ClaimGesture();
     EXPECT_EQ(GameView(in), f.game) << "frame " << n;
     ++n;
   }
@@ -73,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                {{"", Act::Capture, ""}, {"D", Act::None, ""}, {"M", Act::Release, ""}, {"M", Act::None, ""}, {"U", Act::None, ""}, {"DU", Act::None, "dr"}}},
         Script{"AnOldReleaseAndANewPressInOneFrame", {{"", Act::Capture, ""}, {"D", Act::Release, ""}, {"UD", Act::None, "dh"}}},
         // The back key does nothing under the overlay, and works at once after it.
-        Script{"BackKey", {{"", Act::Capture, ""}, {"B", Act::None, ""}, {"DB", Act::Release, ""}, {"B", Act::None, "b"}}}),
+        Script{"BackKey", {{"", Act::Capture, ""}, {"B", Act::None, ""}, {"DB", Act::Release, ""}, {"B", Act::None, "b"}}},
+        // A press on a button is the button's: none of it is the game's, the back key still is,
+        // and the next press is the game's again.
+        Script{"AButtonsPress", {{"D", Act::Claim, ""}, {"MB", Act::None, "b"}, {"U", Act::None, ""}, {"D", Act::None, "dh"}, {"U", Act::None, "r"}}},
+        Script{"AButtonsTap", {{"DU", Act::Claim, ""}, {"", Act::None, ""}, {"DU", Act::None, "dr"}}}),
     [](const ::testing::TestParamInfo<Script>& p) { return std::string(p.param.name); });
 
 TEST(InputCapture, TheDeviceViewKeepsWorkingForTheOverlaysButtons) {

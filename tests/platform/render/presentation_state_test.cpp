@@ -287,11 +287,12 @@ TEST_F(ButtonPressTest, PressAndReleaseInsideTheTopmostButtonClicksIt) {
   EXPECT_EQ(clicks_, "");
 }
 
-TEST_F(ButtonPressTest, PressedWhileHeldInsideAndThePointerStillReachesGameplay) {
+TEST_F(ButtonPressTest, PressedWhileHeldInsideAndThePressIsTheButtonsAlone) {
   engine_->input().QueuePointer(PointerPhase::Down, {150, 150});
   Frames(1);
   EXPECT_TRUE(button("Low")->pressed());
-  EXPECT_TRUE(engine_->input().PointerWentDown()) << "gameplay sees the raw pointer too";
+  EXPECT_FALSE(engine_->input().PointerWentDown()) << "a press on a button starts no swipe";
+  EXPECT_FALSE(engine_->input().PointerHeld());
   engine_->input().QueuePointer(PointerPhase::Move, {1000, 150});
   Frames(1);
   EXPECT_FALSE(button("Low")->pressed()) << "dragged off";
@@ -301,8 +302,15 @@ TEST_F(ButtonPressTest, PressedWhileHeldInsideAndThePointerStillReachesGameplay)
   engine_->input().QueuePointer(PointerPhase::Up, {150, 150});
   Frames(1);
   EXPECT_FALSE(button("Low")->pressed());
-  EXPECT_TRUE(engine_->input().PointerReleased());
+  EXPECT_FALSE(engine_->input().PointerReleased()) << "nor does its release end one";
   EXPECT_EQ(clicks_, "Low");
+  // A press beside the buttons is the game's.
+  engine_->input().QueuePointer(PointerPhase::Down, {50, 50});
+  Frames(1);
+  EXPECT_TRUE(engine_->input().PointerWentDown());
+  engine_->input().QueuePointer(PointerPhase::Up, {50, 50});
+  Frames(1);
+  EXPECT_TRUE(engine_->input().PointerReleased());
 }
 
 }  // namespace
