@@ -170,6 +170,21 @@ class ThrowTest : public EngineTest {
 
 // ---- set-up ---------------------------------------------------------------------------------
 
+// A landed object's contact parts: triggers off, and its solid mesh parts too when `solidsOff`.
+void ExpectPartsDisarmed(const ThrowObject& p, bool solidsOff) {
+  for (const auto& part : p.interactives) {
+    if (part->boxCollider) {
+      EXPECT_FALSE(part->boxCollider->enabled());
+    }
+    if (part->meshColliderTrigger) {
+      EXPECT_FALSE(part->meshColliderTrigger->enabled());
+    }
+    if (part->meshColliderNotTrigger) {
+      EXPECT_EQ(part->meshColliderNotTrigger->enabled(), !solidsOff);
+    }
+  }
+}
+
 TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
   struct Case {
     const char* scene;
@@ -310,17 +325,7 @@ TEST_F(ThrowTest, LandingPinsAndDisarmsByMode) {
     EXPECT_TRUE(Body().isKinematic());
     EXPECT_FALSE(Body().useGravity());
     EXPECT_TRUE(IsZeroVelocity(Body().velocity()));
-    for (const auto& part : p.interactives) {
-      if (part->boxCollider) {
-        EXPECT_FALSE(part->boxCollider->enabled());
-      }
-      if (part->meshColliderTrigger) {
-        EXPECT_FALSE(part->meshColliderTrigger->enabled());
-      }
-      if (part->meshColliderNotTrigger) {
-        EXPECT_EQ(part->meshColliderNotTrigger->enabled(), !c.solidsOffAfter);
-      }
-    }
+    ExpectPartsDisarmed(p, c.solidsOffAfter);
     engine_.reset();
   }
 }
@@ -347,17 +352,7 @@ TEST_F(ThrowTest, AnObjectLoadedOntoASurfaceSticksEvenBeforeItsFirstFrame) {
     EXPECT_TRUE(ApproxEqual(p.transform().position(), pinned));
     EXPECT_TRUE(Body().isKinematic());
     ASSERT_FALSE(p.interactives.empty());
-    for (const auto& part : p.interactives) {
-      if (part->boxCollider) {
-        EXPECT_FALSE(part->boxCollider->enabled());
-      }
-      if (part->meshColliderTrigger) {
-        EXPECT_FALSE(part->meshColliderTrigger->enabled());
-      }
-      if (part->meshColliderNotTrigger) {
-        EXPECT_EQ(part->meshColliderNotTrigger->enabled(), !c.solidsOffAfter);
-      }
-    }
+    ExpectPartsDisarmed(p, c.solidsOffAfter);
     engine_.reset();
   }
 }
