@@ -89,7 +89,7 @@ int GlyphAtlas::Kerning(int size, uint32_t previous, uint32_t codepoint) {
 void GlyphAtlas::Clear() {
   glyphs_.clear();
   std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
-  shelfX_ = shelfY_ = 1;
+  shelfX_ = shelfY_ = kGap;
   shelfHeight_ = 0;
   dirtyMin_ = 0;
   dirtyMax_ = kSize - 1;
@@ -125,13 +125,13 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(int size, uint32_t codepoint) {
         }
     if (x1 >= x0) {
       const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-      // Shelf packing with a texel of clearance, so filtering does not bleed between glyphs.
-      if (shelfX_ + w + 1 > kSize) {
-        shelfX_ = 1;
-        shelfY_ += shelfHeight_ + 1;
+      // Shelf packing with clearance, so neither filtering nor a shadow's blur reads a neighbour.
+      if (shelfX_ + w + kGap > kSize) {
+        shelfX_ = kGap;
+        shelfY_ += shelfHeight_ + kGap;
         shelfHeight_ = 0;
       }
-      if (shelfY_ + h + 1 > kSize) {
+      if (shelfY_ + h + kGap > kSize) {
         log::Info("glyph atlas full: rebuilding it");
         SDL_UnlockSurface(s);
         SDL_FreeSurface(s);
@@ -151,7 +151,7 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(int size, uint32_t codepoint) {
       g.v1 = static_cast<float>(shelfY_ + h) / kSize;
       dirtyMin_ = std::min(dirtyMin_, shelfY_);
       dirtyMax_ = std::max(dirtyMax_, shelfY_ + h);
-      shelfX_ += w + 1;
+      shelfX_ += w + kGap;
       shelfHeight_ = std::max(shelfHeight_, h);
     }
     SDL_UnlockSurface(s);

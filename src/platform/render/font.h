@@ -24,6 +24,10 @@ class GlyphAtlas {
     int ascent = 0, height = 0, lineSkip = 0;
   };
 
+  static constexpr int kSize = 2048;  // texels, square
+  // Clear texels around each glyph: more than a shadow's blur reaches, so it samples no neighbour.
+  static constexpr int kGap = 8;
+
   GlyphAtlas();
   ~GlyphAtlas();
   // False (and one log line) when the font cannot be found; text is then not drawn.
@@ -44,12 +48,11 @@ class GlyphAtlas {
   _TTF_Font* Font(int size);
   void Clear();
 
-  static constexpr int kSize = 2048;
   std::string fontFile_;
   std::map<int, _TTF_Font*> fonts_;
   std::map<uint64_t, Glyph> glyphs_;
   std::vector<uint8_t> pixels_;
-  int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  int shelfX_ = kGap, shelfY_ = kGap, shelfHeight_ = 0;
   int dirtyMin_ = kSize, dirtyMax_ = -1;  // rows to upload
   GLuint texture_ = 0;
   unsigned generation_ = 0;

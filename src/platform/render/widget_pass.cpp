@@ -215,6 +215,10 @@ void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style&
   LayoutText(atlas_, text, rect, canvasScale * style.scale, layout_);
   const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
   const float offset = std::max(1.0f, static_cast<float>(layout_.pixelSize) * 0.05f);
+  // The shadow's blur reaches `blur` texels; its quad reaches one texel further, so the shadow
+  // fades to nothing inside it (no hard edge), and both stay within the atlas's clear gap.
+  const float blur = std::min(std::max(1.5f, offset * 0.8f), (GlyphAtlas::kGap - 2) * 0.5f);
+  const float blurMargin = std::ceil(blur) + 1.0f;
   for (int pass = text.shadow ? 0 : 1; pass < 2; ++pass) {
     // The shadow first: a blurred, darker copy a little below and to the right.
     const Vec4 c = pass == 0 ? Vec4(0.0f, 0.0f, 0.0f, color.a * 0.45f) : color;
@@ -231,13 +235,13 @@ void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style&
         if (previous) pen += static_cast<float>(atlas_.Kerning(layout_.pixelSize, previous, cp));
         previous = cp;
         if (g->width > 0) {
-          const float blurPad = pass == 0 ? 2.0f : 0.0f;
+          const float blurPad = pass == 0 ? blurMargin : 0.0f;
           const ScreenRect q{pen + static_cast<float>(g->x) + shift.x - blurPad,
                              lineTop - static_cast<float>(g->y + g->height) + shift.y - blurPad,
                              static_cast<float>(g->width) + blurPad * 2, static_cast<float>(g->height) + blurPad * 2};
-          const float texel = 1.0f / 2048.0f;
+          const float texel = 1.0f / static_cast<float>(GlyphAtlas::kSize);
           const Vec4 uv{g->u0 - blurPad * texel, g->v0 - blurPad * texel, g->u1 + blurPad * texel, g->v1 + blurPad * texel};
-          Quad(q, c, pass == 0 ? 4.0f : 3.0f, 0.0f, 1.0f, 0, uv, pass == 0 ? std::max(1.5f, offset * 0.8f) : 0.0f);
+          Quad(q, c, pass == 0 ? 4.0f : 3.0f, 0.0f, 1.0f, 0, uv, pass == 0 ? blur : 0.0f);
         }
         pen += static_cast<float>(g->advance);
       }
