@@ -4,7 +4,6 @@
 // ends. Reported per 60 Hz frame, with heap allocations per frame. Scene loads are not timed.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +23,7 @@
 #include "throw/throw_object.h"
 
 #include "allocation_counter.h"
+#include "scratch_dir.h"
 
 namespace flipstick {
 namespace {
@@ -34,26 +34,9 @@ constexpr int kSwipeFrames = 8;
 // Frames between the end of play and the restart: the push and the end panel are played too.
 constexpr int kFramesBeforeRestart = 30;
 
-// A scratch profile folder, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "flipstick-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // The headless game as the binary builds it, in this process.
 struct HeadlessGame {
-  ScratchDir data;
+  ScratchDir data{"flipstick-bench"};
   std::unique_ptr<Presentation> presentation;
   std::unique_ptr<Engine> engine;
 

@@ -2,34 +2,25 @@
 #include "platform/preferences/preferences.h"
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
 
-namespace {
+#include "scratch_dir.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 // A store on a real file in its own temporary folder, with a few dozen typical keys.
 class StoreOnDisk {
  public:
-  StoreOnDisk() {
-    std::string pattern = (fs::temp_directory_path() / "flipstick-prefs-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-    prefs_ = flipstick::Preferences::Open(dir_);
+  StoreOnDisk() : prefs_(flipstick::Preferences::Open(dir_.path())) {
     for (int i = 0; i < 40; ++i) prefs_->SetInt("setting." + std::to_string(i), i);
     prefs_->SetInt("audio.volume", 80);
-  }
-  ~StoreOnDisk() {
-    prefs_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
   flipstick::Preferences& prefs() { return *prefs_; }
 
  private:
-  fs::path dir_;
+  ScratchDir dir_{"flipstick-prefs-bench"};  // declared first: removed after the store closes
   std::unique_ptr<flipstick::Preferences> prefs_;
 };
 

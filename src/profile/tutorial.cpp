@@ -10,7 +10,7 @@ void Tutorial::OnStart() {
 }
 
 void Tutorial::OnFrame() {
-  // The game's view of the pointer: a press on a rewarded video over the match does not count.
+  // The game's view of the pointer: a press on a rewarded video or on a button does not count.
   if (!engine().input().PointerWentDown()) return;
   engine().prefs().SetString(keys::kFirstTutorial, keys::kOK);
   engine().Destroy(&object());

@@ -28,7 +28,12 @@ GLuint Compile(const char* name, GLenum kind, const char* source) {
 GLuint Program(const char* name, const char* vertex, const char* fragment) {
   const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex);
   const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragment);
-  if (!vs || !fs) return 0;
+  if (!vs || !fs) {
+    // glDeleteShader ignores 0, so the half that did compile is not left behind.
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return 0;
+  }
   const GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);

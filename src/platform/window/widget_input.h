@@ -1,8 +1,9 @@
 #pragma once
 // Pointer presses on widgets: a press and a release inside the same button clicks it (the
 // topmost, last-drawn, button under the pointer wins); a press on an input field focuses it for
-// typing. The pointer still reaches gameplay unchanged, unless an overlay has captured it
-// (platform/input/input.h): widgets read the device itself. Headless runs use the same system,
+// typing. Such a press is the widget's alone: gameplay reads neither it nor its release. Every
+// other press reaches gameplay, unless an overlay has captured the input (platform/input/input.h);
+// widgets read the device itself. Headless runs use the same system,
 // so scripted pointers click buttons as a player's finger does.
 #include <string>
 
