@@ -1,7 +1,7 @@
 #include "ads/check_reward_button.h"
 
-#include "platform/scene/engine.h"
-#include "profile/preference_keys.h"
+#include "ads/ad_manager.h"
+#include "platform/content/component_types.h"
 
 namespace flipstick {
 
@@ -10,7 +10,8 @@ void CheckRewardButton::OnStart() { button = GetComponent<Button>(); }
 void CheckRewardButton::OnFrame() {
   Button* b = button.get();
   if (!b) return;
-  const bool ready = engine().prefs().GetString(keys::kRequestRewardAds) == keys::kOK;
+  const AdManager* ads = AdManager::Instance();
+  const bool ready = ads && ads->videoReady();
   if (ready != b->interactable) b->interactable = ready;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // On a button that may only be pressed while a rewarded video is ready: follows the
-// preference "RequestRewardAds" every frame ("OK": interactable).
-#include "platform/content/component_types.h"
+// ad manager every frame (interactable while a video is ready).
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "platform/widgets/widgets.h"
 

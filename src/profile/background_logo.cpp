@@ -1,4 +1,5 @@
 #include "profile/background_logo.h"
+#include "platform/content/component_types.h"
 
 #include "core/math.h"
 #include "core/names.h"

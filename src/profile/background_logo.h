@@ -1,7 +1,7 @@
 #pragma once
 // The splash: the background goes from white to black in the first quarter second, then back
 // to white while the logo fades in over 1.5 s; after 3.5 s the menu loads.
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "platform/widgets/widgets.h"
 

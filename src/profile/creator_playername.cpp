@@ -1,9 +1,10 @@
 #include "profile/creator_playername.h"
+#include "platform/content/component_types.h"
 
 #include "core/random.h"
 #include "platform/scene/engine.h"
 #include "profile/menu_manager.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {

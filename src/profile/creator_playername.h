@@ -1,7 +1,7 @@
 #pragma once
 // The name entry panel: gives the player a name on the first run (typed, or a generated
 // "PLAYER#" name when cancelled) and lets them change it later.
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "platform/widgets/widgets.h"
 

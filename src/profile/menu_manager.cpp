@@ -1,4 +1,6 @@
+#include "profile/game_speed.h"
 #include "profile/menu_manager.h"
+#include "platform/content/component_types.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +13,7 @@
 #include "platform/content/content_library.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "profile/select_level.h"
 #include "profile/sound_manager.h"
 
@@ -76,8 +78,8 @@ void MenuManager::OnCreate() { TakeInstance(); }
 
 void MenuManager::OnStart() {
   Preferences& prefs = engine().prefs();
-  // A gameplay scene may have been left while paused.
-  engine().clock().set_timeScale(1.0f);
+  // The menu always runs at normal speed, whatever the scene before it left.
+  game_speed::Normal(engine());
 
   if (prefs.GetString(keys::kFirstPlayername).empty()) Show(panelEnterName, true);
 
@@ -135,7 +137,8 @@ void MenuManager::OnFrame() {
 void MenuManager::HandleSkinButtons() {
   Preferences& prefs = engine().prefs();
   auto family = [&] { return prefs.GetInt(keys::kMainIDSkin); };
-  const bool videoReady = prefs.GetString(keys::kRequestRewardAds) == keys::kOK;
+  const AdManager* ads = AdManager::Instance();
+  const bool videoReady = ads && ads->videoReady();
 
   if (prefs.GetString(keys::Skin(family())).empty()) {
     Show(buttonBuy, true);
@@ -268,8 +271,7 @@ void MenuManager::LinkToStore(int idGame) {
 }
 
 void MenuManager::ButtonTry() {
-  engine().prefs().SetInt(keys::kVideoAdRewarded, 0);
-  if (AdManager* ads = AdManager::Instance()) ads->ShowRewardAdNormal();
+  if (AdManager* ads = AdManager::Instance()) ads->ShowSkinTrialVideo();
   PlayClickRight();
 }
 

@@ -1,8 +1,9 @@
 #include "profile/popup_ads.h"
+#include "platform/content/component_types.h"
 
 #include "platform/app/application.h"
 #include "platform/scene/engine.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 
 namespace flipstick {
 

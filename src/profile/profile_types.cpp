@@ -9,6 +9,7 @@
 #include "profile/setting_quality.h"
 #include "profile/skin_modify.h"
 #include "profile/sound_manager.h"
+#include "profile/swipe.h"
 #include "profile/tutorial.h"
 #include "profile/ui_helpers.h"
 
@@ -23,6 +24,7 @@ void RegisterProfileTypes(ComponentTypes& types) {
   types.Register<MenuManager>("MenuManager");
   types.Register<SelectLevel>("SelectLevel");
   types.Register<SkinModify>("SkinModify");
+  types.Register<Swipe>("Swipe");
   types.Register<PriceWeapon>("PriceWeapon");
   types.Register<CreatorPlayername>("CreatorPlayername");
   types.Register<Tutorial>("Tutorial");

@@ -1,11 +1,12 @@
 #include "profile/select_level.h"
+#include "platform/content/component_types.h"
 
 #include <algorithm>
 
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "profile/menu_manager.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 
 namespace flipstick {
 

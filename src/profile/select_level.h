@@ -4,7 +4,7 @@
 // current level and enters offline play through the menu.
 #include <vector>
 
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "platform/widgets/widgets.h"
 

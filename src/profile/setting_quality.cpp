@@ -1,8 +1,9 @@
 #include "profile/setting_quality.h"
+#include "platform/content/component_types.h"
 
 #include "platform/render/quality.h"
 #include "platform/scene/engine.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {

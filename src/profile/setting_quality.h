@@ -4,7 +4,7 @@
 // effects switched in every profile the scene lists (ListVolume on the same object).
 #include <vector>
 
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/render/post_process.h"
 #include "platform/scene/component.h"
 #include "platform/widgets/widgets.h"

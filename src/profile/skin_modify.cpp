@@ -1,9 +1,10 @@
 #include "profile/skin_modify.h"
+#include "platform/content/component_types.h"
 
 #include "platform/scene/engine.h"
 #include "profile/menu_manager.h"
-#include "profile/preference_keys.h"
-#include "throw/swipe.h"
+#include "core/preference_keys.h"
+#include "profile/swipe.h"
 
 namespace flipstick {
 

@@ -6,7 +6,7 @@
 // button.
 #include <vector>
 
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "platform/widgets/widgets.h"
 

@@ -3,24 +3,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/content/component_types.h"
 #include "platform/scene/engine.h"
+#include "profile/game_speed.h"
 #include "platform/widgets/widgets.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {
 
 void UIPanel::ClosePanel() {
-  // The routine's first step restores the speed at once; hiding the panel then ends it.
-  StartRoutine(ReturnTimeScaleNormal());
+  // A panel over a paused game resumes it as it closes.
+  game_speed::Normal(engine());
   object().SetActive(false);
   if (SoundManager* sound = SoundManager::Instance()) sound->PlayClickRight();
-}
-
-Routine UIPanel::ReturnTimeScaleNormal() {
-  while (engine().clock().timeScale() != 1.0f) {
-    engine().clock().set_timeScale(1.0f);
-    co_await NextFrame{};
-  }
 }
 
 void UIPanel::Describe(TypeBuilder<UIPanel>& t) { t.Call("ClosePanel", &UIPanel::ClosePanel); }

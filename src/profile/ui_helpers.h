@@ -1,7 +1,8 @@
 #pragma once
-// Small interface helpers any scene may use: a panel that closes itself and restores game
-// speed, a smoothed frame-rate label, and quitting on the back key.
-#include "platform/content/component_types.h"
+// Small interface helpers any scene may use: a panel that closes itself (resuming a paused
+// game), a smoothed
+// frame-rate label, and quitting on the back key.
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
@@ -13,9 +14,6 @@ class UIPanel : public Component {
   // Normal game speed back, the panel hidden, the confirming click played.
   void ClosePanel();
   static void Describe(TypeBuilder<UIPanel>& t);
-
- private:
-  Routine ReturnTimeScaleNormal();
 };
 
 class ShowFPS : public Component {

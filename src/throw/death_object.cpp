@@ -1,11 +1,11 @@
 #include "throw/death_object.h"
+#include "platform/content/component_types.h"
 
-#include "core/names.h"
 #include "platform/physics/contact.h"
 #include "platform/scene/engine.h"
 #include "throw/player_contact.h"
 #include "throw/throw_object.h"
-#include "worlds/room_link.h"
+#include "online/room_link.h"
 
 namespace flipstick {
 
@@ -13,22 +13,23 @@ void DeathObject::OnContactBegin(const Contact& contact) {
   ThrowObject* player = TouchingPlayer(contact.otherObject, contact.otherBody);
   if (!player) return;
   if (!IsOnlineMatch()) {
-    player->countDeath += 1;
-    player->statusPlayer = StatusPlayer::End;
+    player->deaths += 1;
+    player->EndPlay();
     return;
   }
   // Online each peer decides for its own player only.
-  if (!player->isMainPlayer) return;
-  player->countDeath += 1;
+  if (!player->isLocalPlayer) return;
+  player->deaths += 1;
   RoomLink* room = RoomLink::Current();
   const auto id = ViewIdOf(player->object());
-  if (engine().activeScene().name() == scenes::kDestroyOnline) {
+  const MatchLink* match = MatchLink::Current();
+  if (match && match->mode().is(GameMode::Destroy)) {
     // Ends this device's play only; nothing is announced.
-    player->statusPlayer = StatusPlayer::End;
+    player->EndPlay();
   } else if (room && id) {
     room->SendToAll(player->object(), "SetDeathPlayer", {*id}, false);
   }
-  if (room && id) room->SendToAll(player->object(), "SyncDeath", {*id, player->countDeath}, false);
+  if (room && id) room->SendToAll(player->object(), "SyncDeath", {*id, player->deaths}, false);
 }
 
 }  // namespace flipstick

@@ -1,7 +1,7 @@
 #pragma once
 // A hazard any scene may carry: a player object that touches it loses a life (survival, where
 // the thrown object then respawns while lives remain) or ends its play.
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {

@@ -1,15 +1,15 @@
 #include "throw/destroy_object.h"
+#include "platform/content/component_types.h"
 
-#include "match/game_manager_gameplay1.h"
 #include "platform/scene/engine.h"
 #include "throw/throw_object.h"
 
 namespace flipstick {
 
 void DestroyObject::OnFrame() {
-  const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  if (!match || match->statusNetwork != StatusNetwork::Offline) return;
-  const ThrowObject* player = match->mainPlayer.get();
+  const MatchLink* match = MatchLink::Current();
+  if (!match || match->mode().online) return;
+  const ThrowObject* player = match->player();
   if (!player) return;
   if (player->transform().position().x - transform().position().x > kBehindDistance) engine().Destroy(&object());
 }

@@ -1,4 +1,5 @@
 #include "throw/explosion_puff.h"
+#include "platform/content/component_types.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "throw/handle_random.h"
+#include "platform/content/component_types.h"
 
 #include "core/random.h"
 #include "platform/scene/engine.h"
@@ -6,13 +7,15 @@
 namespace flipstick {
 
 void HandleRandom::OnStart() {
-  if (listObject.empty()) return;
-  const int keep = Random::Range(0, static_cast<int>(listObject.size()));
-  Object* kept = listObject[static_cast<size_t>(keep)].get();
+  if (variants.empty()) return;
+  const int keep = Random::Range(0, static_cast<int>(variants.size()));
+  Object* kept = variants[static_cast<size_t>(keep)].get();
   if (kept) kept->SetActive(true);
-  for (const Ref<Object>& ref : listObject)
+  for (const Ref<Object>& ref : variants)
     // A variant listed twice is never destroyed as the copy of the one kept.
     if (Object* variant = ref.get(); variant && variant != kept) engine().Destroy(variant);
 }
+
+void HandleRandom::Describe(TypeBuilder<HandleRandom>& t) { t.Field("variants", &HandleRandom::variants); }
 
 }  // namespace flipstick

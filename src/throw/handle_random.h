@@ -3,17 +3,17 @@
 // drawn and shown, and every other variant is destroyed.
 #include <vector>
 
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
 
 class HandleRandom : public Component {
  public:
-  std::vector<Ref<Object>> listObject;  // the variants
+  std::vector<Ref<Object>> variants;  // the variants
 
   void OnStart() override;
-  static void Describe(TypeBuilder<HandleRandom>& t) { t.Field("listObject", &HandleRandom::listObject); }
+  static void Describe(TypeBuilder<HandleRandom>& t);
 };
 
 }  // namespace flipstick

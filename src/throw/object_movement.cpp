@@ -1,8 +1,9 @@
 #include "throw/object_movement.h"
+#include "platform/content/component_types.h"
 
-#include "match/game_manager_gameplay1.h"
+#include "throw/match_link.h"
 #include "platform/scene/engine.h"
-#include "worlds/room_link.h"
+#include "online/room_link.h"
 
 namespace flipstick {
 
@@ -23,8 +24,8 @@ void ObjectMovement::OnStart() {
 void ObjectMovement::OnFrame() {
   if (IsOnlineMatch()) {
     // Online the master client moves it (its motion reaches the others by replication).
-    const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-    if (!OwnsRoomObjects() || match->statusGame != StatusGame::Playing) return;
+    const MatchLink* match = MatchLink::Current();
+    if (!OwnsRoomObjects() || !match || match->state() != MatchState::Playing) return;
   }
   const float dt = engine().clock().delta();
   time += dt;

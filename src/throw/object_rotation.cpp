@@ -1,7 +1,8 @@
 #include "throw/object_rotation.h"
+#include "platform/content/component_types.h"
 
 #include "platform/scene/engine.h"
-#include "worlds/room_link.h"
+#include "online/room_link.h"
 
 namespace flipstick {
 

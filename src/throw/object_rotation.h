@@ -1,6 +1,6 @@
 #pragma once
 // A prop that turns about its vertical axis at `speed` degrees per second, on every device.
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {

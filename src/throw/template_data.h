@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "core/match_mode.h"
 #include "core/math.h"
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
 
-// One per gameplay scene. listSkin1..15: the player templates of skin family 0..14, one per
-// colour variant in variant order (template names in content/templates).
+// One per gameplay scene and in the skin preview: families[N] holds the player templates of
+// skin family N ("MainIDSkin"), one per colour variant ("SubIDSkin") in variant order.
 class ListSkin : public Component {
  public:
-  std::vector<std::string> listSkin1, listSkin2, listSkin3, listSkin4, listSkin5, listSkin6, listSkin7, listSkin8,
-      listSkin9, listSkin10, listSkin11, listSkin12, listSkin13, listSkin14, listSkin15;
-  // The list of a family index (0..14), or null outside that range.
+  std::vector<std::vector<std::string>> families;
+  // The list of a family index, or null outside the families.
   const std::vector<std::string>* Family(int mainId) const;
   static void Describe(TypeBuilder<ListSkin>& t);
 };
@@ -24,10 +24,15 @@ class ListSkin : public Component {
 // On every player template: where the object starts, and how it is turned, in each mode.
 class StartTransform : public Component {
  public:
-  Vec3 startPositionGameplay1{0}, startRotationGameplay1{0};
-  Vec3 startPositionGameplay2{0}, startRotationGameplay2{0};
-  Vec3 startPositionGameplay3{0}, startRotationGameplay3{0};
-  Vec3 startPositionGameplay4{0}, startRotationGameplay4{0};
+  Vec3 racingPosition{0}, racingRotation{0};
+  Vec3 flippingPosition{0}, flippingRotation{0};
+  Vec3 survivalPosition{0}, survivalRotation{0};
+  Vec3 destroyPosition{0}, destroyRotation{0};
+
+  struct Pose {
+    Vec3 position, rotation;  // rotation in Euler degrees
+  };
+  Pose PoseFor(GameMode mode) const;
   static void Describe(TypeBuilder<StartTransform>& t);
 };
 

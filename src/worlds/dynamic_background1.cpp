@@ -1,19 +1,20 @@
 #include "worlds/dynamic_background1.h"
+#include "platform/content/component_types.h"
 
 #include "core/random.h"
-#include "match/game_manager_gameplay1.h"
+#include "throw/match_link.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "throw/template_data.h"
 #include "throw/throw_object.h"
 #include "worlds/followed_player.h"
-#include "worlds/room_link.h"
+#include "online/room_link.h"
 
 namespace flipstick {
 
 void DynamicBackground1::OnStart() {
-  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  if (!IsOnlineMatch() && match && match->mainPlayer) player = &match->mainPlayer->object();
+  const MatchLink* match = MatchLink::Current();
+  if (!IsOnlineMatch() && match && match->player()) player = &match->player()->object();
   // Online too: each peer draws its own scenery.
   LayRow(Row::Fence, kBatch, false);
   LayRow(Row::Near, kBatch, false);

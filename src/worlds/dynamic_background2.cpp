@@ -1,4 +1,5 @@
 #include "worlds/dynamic_background2.h"
+#include "platform/content/component_types.h"
 
 #include "platform/scene/engine.h"
 

@@ -4,7 +4,7 @@
 // of the element in front.
 #include <vector>
 
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "worlds/element_background.h"
 

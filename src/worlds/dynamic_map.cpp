@@ -1,29 +1,30 @@
 #include "worlds/dynamic_map.h"
+#include "platform/content/component_types.h"
 
 #include "core/names.h"
 #include "core/random.h"
-#include "match/game_manager_gameplay1.h"
+#include "throw/match_link.h"
 #include "online/network_view.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "throw/template_data.h"
 #include "throw/throw_object.h"
 #include "worlds/followed_player.h"
-#include "worlds/room_link.h"
-#include "worlds/template_pose.h"
+#include "online/room_link.h"
+#include "throw/template_pose.h"
 
 namespace flipstick {
 
 void DynamicMap::OnStart() {
-  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  const bool online = match && match->statusNetwork == StatusNetwork::Online;
+  const MatchLink* match = MatchLink::Current();
+  const bool online = match && match->mode().online;
   if (!online) {
-    if (match && match->mainPlayer) player = &match->mainPlayer->object();
+    if (match && match->player()) player = &match->player()->object();
     if (match && engine().prefs().GetString(keys::kOfflineMode) == keys::kLevelMode &&
-        engine().activeScene().name() == scenes::kRacing && !goalObject.empty()) {
+        match->mode().is(GameMode::Racing) && !goalObject.empty()) {
       const Vec3 stored = TemplateRootPosition(engine(), goalObject);
-      engine().Instantiate(goalObject, Vec3(match->roadDistance + 2.0f, stored.y, stored.z), kIdentityRotation);
+      engine().Instantiate(goalObject, Vec3(match->roadLength() + 2.0f, stored.y, stored.z), kIdentityRotation);
     }
   } else {
     LayRoad(kOnlineRoadSegments);
@@ -129,11 +130,11 @@ void DynamicMap::LayProps(int count, bool online) {
 void DynamicMap::OnJoinedRoom() {
   RoomLink* room = RoomLink::Current();
   if (!room || !room->IsMasterClient()) return;
-  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+  const MatchLink* match = MatchLink::Current();
   if (!goalObject.empty()) {
     const Vec3 stored = TemplateRootPosition(engine(), goalObject);
-    const float roadDistance = match ? match->roadDistance : 0.0f;
-    room->InstantiateRoomObject(goalObject, Vec3(roadDistance - 2.0f, stored.y, stored.z), kIdentityRotation);
+    const float roadLength = match ? match->roadLength() : 0.0f;
+    room->InstantiateRoomObject(goalObject, Vec3(roadLength - 2.0f, stored.y, stored.z), kIdentityRotation);
   }
   LayProps(kOnlineProps, true);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // One of the long background elements that leapfrog (DynamicBackground2). Its child number 1
 // marks its far end, where the next element attaches.
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
@@ -14,7 +14,7 @@ class ElementBackground : public Component {
 
   int id = kBehind;
 
-  static void Describe(TypeBuilder<ElementBackground>& t) { t.Field("id", &ElementBackground::id); }
+  static void Describe(TypeBuilder<ElementBackground>& t);
 };
 
 }  // namespace flipstick

@@ -1,4 +1,5 @@
 #include "worlds/trigger_background.h"
+#include "platform/content/component_types.h"
 
 #include "platform/log/log.h"
 #include "platform/physics/contact.h"
@@ -15,7 +16,7 @@ void TriggerBackground::OnTriggerEnter(const TriggerContact& trigger) {
   const Transform* parent = entered->transform().parent();
   if (!parent) return;
   const ThrowObject* player = parent->object().GetComponent<ThrowObject>();
-  if (!player || !player->isMainPlayer) return;
+  if (!player || !player->isLocalPlayer) return;
   // A trigger inside a background template cannot name the scene's background; it then drives
   // the one it sits under, or else the scene's.
   if (!dynamicBackground2) {
@@ -25,5 +26,7 @@ void TriggerBackground::OnTriggerEnter(const TriggerContact& trigger) {
   }
   if (DynamicBackground2* background = dynamicBackground2.get()) background->isHandle = true;
 }
+
+void TriggerBackground::Describe(TypeBuilder<TriggerBackground>& t) { t.Field("dynamicBackground2", &TriggerBackground::dynamicBackground2); }
 
 }  // namespace flipstick

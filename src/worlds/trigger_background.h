@@ -2,7 +2,7 @@
 // A trigger volume on the leapfrogging background: when the local player's object enters it
 // (through one of its contact parts, children of the object), the background is asked to
 // move its element behind to the front.
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "worlds/dynamic_background2.h"
 
@@ -13,9 +13,7 @@ class TriggerBackground : public Component {
   Ref<DynamicBackground2> dynamicBackground2;
 
   void OnTriggerEnter(const TriggerContact& trigger) override;
-  static void Describe(TypeBuilder<TriggerBackground>& t) {
-    t.Field("dynamicBackground2", &TriggerBackground::dynamicBackground2);
-  }
+  static void Describe(TypeBuilder<TriggerBackground>& t);
 };
 
 }  // namespace flipstick

@@ -4,7 +4,7 @@
 
 #include "menu_support.h"
 #include "profile/menu_manager.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "profile/select_level.h"
 #include "platform/render/mesh_renderer.h"
 #include "throw/template_data.h"
@@ -248,12 +248,12 @@ TEST_F(SkinTest, TheSkinButtonsFollowOwnershipVideosAndTrials) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_ = std::make_unique<MenuEngine>();
+    if (c.videoReady) m_->InstallVideos();
     m_->prefs().SetInt(keys::kMainIDSkin, 3);
     if (c.owned) m_->prefs().SetString(keys::Skin(3), "OK");
     m_->prefs().SetInt(keys::TimeIDTry(3), c.tryStart);
     m_->engine->clock().OverrideLocalTime(c.now);
     Start();
-    m_->prefs().SetString(keys::kRequestRewardAds, c.videoReady ? "OK" : "");
     m_->Frames(2);
     EXPECT_EQ(m_->Shown("Canvas/ButtonBuy"), c.buy);
     EXPECT_EQ(m_->Shown("Canvas/ButtonStart"), c.start);

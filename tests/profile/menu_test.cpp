@@ -4,7 +4,7 @@
 
 #include "platform/content/content_library.h"
 #include "profile/menu_manager.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "profile/sound_manager.h"
 #include "menu_support.h"
 

@@ -9,9 +9,9 @@
 #include "platform/render/quality.h"
 #include "profile/menu_manager.h"
 #include "profile/popup_ads.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "profile/setting_quality.h"
-#include "throw/swipe.h"
+#include "profile/swipe.h"
 
 namespace flipstick::testing {
 namespace {

@@ -66,13 +66,13 @@ TEST_F(PropsTest, SlidingObstacleRunsToEachLimitAndBack) {
 TEST_F(PropsTest, SlidingObstacleOnlineMovesOnlyOnTheMasterDuringPlay) {
   struct Case {
     bool master;
-    StatusGame state;
+    MatchState state;
     bool moves;
   };
-  for (const Case c : {Case{true, StatusGame::Playing, true}, Case{true, StatusGame::Start, false},
-                       Case{false, StatusGame::Playing, false}}) {
-    QuietMatch& match = LoadWithMatch("Gameplay1Multiplayer", StatusNetwork::Online);
-    match.statusGame = c.state;
+  for (const Case c : {Case{true, MatchState::Playing, true}, Case{true, MatchState::Starting, false},
+                       Case{false, MatchState::Playing, false}}) {
+    QuietMatch& match = LoadWithMatch("Gameplay1Multiplayer", true);
+    match.matchState = c.state;
     FakeRoom room(*engine_, c.master);
     Object& o = engine_->CreateObject("Slider");
     o.AddComponent<ObjectMovement>();
@@ -107,7 +107,7 @@ TEST_F(PropsTest, RandomGroupKeepsExactlyOneVariant) {
         variants.push_back(&v);
       }
       auto* random = group.AddComponent<HandleRandom>();
-      for (const Ref<Object>& v : variants) random->listObject.push_back(v);
+      for (const Ref<Object>& v : variants) random->variants.push_back(v);
       Frames(1);
       size_t kept = 0;
       for (const Ref<Object>& v : variants)
@@ -129,8 +129,8 @@ TEST_F(PropsTest, PropsLeftMoreThanTwentyUnitsBehindAreRemovedOffline) {
   };
   for (const Case c : {Case{20.0f, false, false}, Case{20.01f, false, true}, Case{50.0f, true, false}}) {
     QuietMatch& match = LoadWithMatch(c.online ? "Gameplay1Multiplayer" : "Gameplay1",
-                                      c.online ? StatusNetwork::Online : StatusNetwork::Offline);
-    match.mainPlayer = &AddPlayer(Vec3(100.0f, 0, 0));
+                                      c.online ? true : false);
+    match.current = &AddPlayer(Vec3(100.0f, 0, 0));
     Object& prop = engine_->CreateObject("Prop");
     prop.transform().set_position(Vec3(100.0f - c.behind, 3, 0));
     prop.AddComponent<DestroyObject>();
@@ -154,8 +154,8 @@ TEST_F(PropsTest, DeathCostsALifeAndEndsThePlayByMode) {
     const char* scene;
     bool online;
     bool isMain;
-    int deaths;                         // countDeath after one touch
-    bool endsHere;                      // statusPlayer End on this device
+    int deaths;                         // deaths after one touch
+    bool endsHere;                      // state End on this device
     std::vector<std::string> messages;  // sent to the room, in order
   };
   const Case cases[] = {
@@ -167,19 +167,19 @@ TEST_F(PropsTest, DeathCostsALifeAndEndsThePlayByMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + (c.isMain ? "" : " remote"));
-    LoadWithMatch(c.scene, c.online ? StatusNetwork::Online : StatusNetwork::Offline);
+    LoadWithMatch(c.scene, c.online ? true : false);
     std::unique_ptr<FakeRoom> room;
     if (c.online) room = std::make_unique<FakeRoom>(*engine_, false);
     QuietPlayer& player = AddPlayer(Vec3(0.0f), c.isMain);
-    player.statusPlayer = StatusPlayer::Playing;
+    player.state = PlayerState::Playing;
     if (c.online) player.object().AddComponent<NetworkView>()->viewID = 42;
     Object& hazard = engine_->CreateObject("Spikes");
     auto* death = hazard.AddComponent<DeathObject>();
     Contact touch;
     touch.otherObject = &player.object();
     death->OnContactBegin(touch);
-    EXPECT_EQ(player.countDeath, c.deaths);
-    EXPECT_EQ(player.statusPlayer == StatusPlayer::End, c.endsHere);
+    EXPECT_EQ(player.deaths, c.deaths);
+    EXPECT_EQ(player.state == PlayerState::Ended, c.endsHere);
     std::vector<std::string> sent;
     if (room)
       for (const SentMessage& m : room->sent) {
@@ -201,18 +201,18 @@ TEST_F(PropsTest, EveryTouchOfAHazardCountsAnotherLostLife) {
   Object& hazard = engine_->CreateObject("Lava");
   auto* death = hazard.AddComponent<DeathObject>();
   for (int i = 1; i <= 3; ++i) {
-    player.statusPlayer = StatusPlayer::Playing;  // the survival respawn
+    player.state = PlayerState::Playing;  // the survival respawn
     Contact touch;
     touch.otherObject = &player.object();
     death->OnContactBegin(touch);
-    EXPECT_EQ(player.countDeath, i);
-    EXPECT_EQ(player.statusPlayer, StatusPlayer::End);
+    EXPECT_EQ(player.deaths, i);
+    EXPECT_EQ(player.state, PlayerState::Ended);
   }
   Object& stranger = engine_->CreateObject("Crate");
   Contact other;
   other.otherObject = &stranger;
   death->OnContactBegin(other);
-  EXPECT_EQ(player.countDeath, 3);
+  EXPECT_EQ(player.deaths, 3);
 }
 
 }  // namespace

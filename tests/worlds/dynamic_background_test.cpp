@@ -37,7 +37,7 @@ TEST_F(DynamicBackground1Test, RowsKeepTheirGapsOffsetsAndTurns) {
     Random::Seed(seed);
     QuietMatch& match = LoadWithMatch("Gameplay1");
     QuietPlayer& player = AddPlayer(Vec3(-20, 0, 0));
-    match.mainPlayer = &player;
+    match.current = &player;
     Frames(1);
     auto& rows = *engine_->Find("Rows")->GetComponent<DynamicBackground1>();
     const size_t initialFar = Roots("Far").size();
@@ -96,7 +96,7 @@ TEST_F(DynamicBackground1Test, RowsKeepTheirGapsOffsetsAndTurns) {
 TEST_F(DynamicBackground1Test, LookAheadOfExactlyTenOnlyReArms) {
   QuietMatch& match = LoadWithMatch("Gameplay1");
   QuietPlayer& player = AddPlayer(Vec3(-100, 0, 0));
-  match.mainPlayer = &player;
+  match.current = &player;
   Frames(1);
   auto& rows = *engine_->Find("Rows")->GetComponent<DynamicBackground1>();
   EXPECT_TRUE(rows.onceTime1);
@@ -113,7 +113,7 @@ TEST_F(DynamicBackground1Test, LookAheadOfExactlyTenOnlyReArms) {
 }
 
 TEST_F(DynamicBackground1Test, OnlineRowsAreTheInitialTenOnly) {
-  LoadWithMatch("Gameplay1", StatusNetwork::Online);
+  LoadWithMatch("Gameplay1", true);
   Frames(1);
   Frames(5);
   EXPECT_EQ(Roots("Fence").size(), 10u);
@@ -190,7 +190,7 @@ TEST_F(DynamicBackground2Test, OnlyThePartOfTheLocalPlayersObjectRequestsAMove) 
     background_->isHandle = false;
     QuietPlayer& player = AddPlayer(Vec3(0.0f), c.isMain);
     Object& part = engine_->CreateObject("Part", c.hasParent ? &player.transform() : nullptr);
-    if (!c.hasParent) part.AddComponent<QuietPlayer>()->isMainPlayer = true;
+    if (!c.hasParent) part.AddComponent<QuietPlayer>()->isLocalPlayer = true;
     TriggerContact entry;
     entry.otherObject = &part;
     trigger->OnTriggerEnter(entry);

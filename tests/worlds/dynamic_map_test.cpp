@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/random.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "throw/template_data.h"
 #include "worlds/dynamic_map.h"
 #include "worlds/world_fixture.h"
@@ -20,12 +20,12 @@ class DynamicMapTest : public WorldsFixture {
                               "startRotation": [0, 0, 0], "width": 0.5}]})");
     WriteTemplate("Finish", R"({"name": "Finish", "position": [7, 0.5, -1], "tag": "Goal"})");
   }
-  DynamicMap& Map(const std::string& scene, StatusNetwork network = StatusNetwork::Offline) {
+  DynamicMap& Map(const std::string& scene, bool online = false) {
     WriteScene(scene, R"({"objects": [{"name": "Map", "components": [{"type": "DynamicMap",
         "listRoad": ["SegA", "SegB", "SegC"], "listMainObject": ["Wide", "Thin"], "goalObject": "Finish",
         "firstPositionRoad": [1, -0.2, 0], "firstPositionMainObject": [4, 0, 0]}]}]})");
-    match_ = &LoadWithMatch(scene, network);
-    match_->roadDistance = 30;
+    match_ = &LoadWithMatch(scene, online);
+    match_->road = 30;
     return *engine_->Find("Map")->GetComponent<DynamicMap>();
   }
   std::vector<Object*> Segments() const { return RootsStartingWith("Seg"); }
@@ -41,7 +41,7 @@ class DynamicMapTest : public WorldsFixture {
 TEST_F(DynamicMapTest, InitialCourseLaysTenSegmentsInCycleAndTenPropsAtTheirGaps) {
   Random::Seed(11);
   Map("Gameplay1");
-  match_->mainPlayer = &AddPlayer(Vec3(0.0f));
+  match_->current = &AddPlayer(Vec3(0.0f));
   Frames(1);
 
   const auto segments = Segments();
@@ -96,9 +96,9 @@ TEST_F(DynamicMapTest, GoalStandsWhereTheModeAsks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.offlineMode + (c.master ? " master" : ""));
-    DynamicMap& map = Map(c.scene, c.online ? StatusNetwork::Online : StatusNetwork::Offline);
+    DynamicMap& map = Map(c.scene, c.online ? true : false);
     engine_->prefs().SetString(keys::kOfflineMode, c.offlineMode);
-    if (!c.online) match_->mainPlayer = &AddPlayer(Vec3(0.0f));
+    if (!c.online) match_->current = &AddPlayer(Vec3(0.0f));
     std::unique_ptr<FakeRoom> room;
     if (c.online) room = std::make_unique<FakeRoom>(*engine_, c.master);
     Frames(1);
@@ -119,7 +119,7 @@ TEST_F(DynamicMapTest, GoalStandsWhereTheModeAsks) {
 TEST_F(DynamicMapTest, ExtensionNeedsALookAheadOfTenOrMoreBeforeEachBatch) {
   DynamicMap& map = Map("Gameplay1");
   QuietPlayer& player = AddPlayer(Vec3(0.0f));
-  match_->mainPlayer = &player;
+  match_->current = &player;
   Frames(1);  // lays 10 segments, the last at 23.5; the latch re-arms (look-ahead 23.5)
   struct Step {
     float playerX;
@@ -146,7 +146,7 @@ TEST_F(DynamicMapTest, ExtensionNeedsALookAheadOfTenOrMoreBeforeEachBatch) {
 
 TEST_F(DynamicMapTest, OnlineCourseIsFixedAndTheMasterSendsEachPropsFinalPose) {
   Random::Seed(5);
-  DynamicMap& map = Map("Gameplay1Multiplayer", StatusNetwork::Online);
+  DynamicMap& map = Map("Gameplay1Multiplayer", true);
   FakeRoom room(*engine_, true);
   Frames(1);
   EXPECT_EQ(Segments().size(), 130u);
@@ -179,7 +179,7 @@ TEST_F(DynamicMapTest, OnlineCourseIsFixedAndTheMasterSendsEachPropsFinalPose) {
 }
 
 TEST_F(DynamicMapTest, PeerThatIsNotMasterLaysNoPropsAndDrawsNothing) {
-  DynamicMap& map = Map("Gameplay1Multiplayer", StatusNetwork::Online);
+  DynamicMap& map = Map("Gameplay1Multiplayer", true);
   FakeRoom room(*engine_, false);
   Frames(1);
   Random::Seed(77);
@@ -192,7 +192,7 @@ TEST_F(DynamicMapTest, PeerThatIsNotMasterLaysNoPropsAndDrawsNothing) {
 }
 
 TEST_F(DynamicMapTest, PlacementMessagesMoveEveryViewWithTheId) {
-  DynamicMap& map = Map("Gameplay1Multiplayer", StatusNetwork::Online);
+  DynamicMap& map = Map("Gameplay1Multiplayer", true);
   Object& a = engine_->CreateObject("A");
   Object& b = engine_->CreateObject("B");
   Object& c = engine_->CreateObject("C");

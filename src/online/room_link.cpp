@@ -1,6 +1,5 @@
-#include "worlds/room_link.h"
+#include "online/room_link.h"
 
-#include "match/game_manager_gameplay1.h"
 #include "online/network_view.h"
 #include "platform/scene/engine.h"
 
@@ -12,17 +11,6 @@ RoomLink* current = nullptr;
 
 RoomLink* RoomLink::Current() { return current; }
 void RoomLink::Install(RoomLink* link) { current = link; }
-
-bool IsOnlineMatch() {
-  const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  return match && match->statusNetwork == StatusNetwork::Online;
-}
-
-bool OwnsRoomObjects() {
-  if (!IsOnlineMatch()) return true;
-  const RoomLink* room = RoomLink::Current();
-  return room && room->IsMasterClient();
-}
 
 std::optional<int> ViewIdOf(const Object& object) {
   if (const NetworkView* view = object.GetComponent<NetworkView>()) return view->viewID;

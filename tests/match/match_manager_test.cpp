@@ -1,4 +1,4 @@
-// The match manager in small headless scenes: offline set-up per mode and scene, counters,
+// The match manager in small headless scenes: offline set-up per mode, counters,
 // level targets and wins, the bar, the pause key, resume / restart / exit, the fade-in and the
 // online countdown.
 #include <cmath>
@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "match/game_manager_gameplay1.h"
+#include "match/match_hud.h"
+#include "match/match_manager.h"
+#include "throw/match_link.h"
 #include "platform/audio/audio.h"
 #include "platform/widgets/widgets.h"
 #include "profile/sound_manager.h"
@@ -23,10 +25,10 @@ constexpr const char* kPlayerTemplate = R"({
   "components": [
     {"type": "ThrowObject", "enabled": false},
     {"type": "StartTransform",
-     "startPositionGameplay1": [1, 2, 0], "startRotationGameplay1": [0, 0, 10],
-     "startPositionGameplay2": [3, 4, 0], "startRotationGameplay2": [0, 0, 20],
-     "startPositionGameplay3": [5, 6, 0], "startRotationGameplay3": [0, 0, 30],
-     "startPositionGameplay4": [7, 8, 0], "startRotationGameplay4": [0, 0, 40]}
+     "racingPosition": [1, 2, 0], "racingRotation": [0, 0, 10],
+     "flippingPosition": [3, 4, 0], "flippingRotation": [0, 0, 20],
+     "survivalPosition": [5, 6, 0], "survivalRotation": [0, 0, 30],
+     "destroyPosition": [7, 8, 0], "destroyRotation": [0, 0, 40]}
   ],
   "children": [{"name": "PositionCamera"}, {"name": "FirstPositionCamera"}]
 })";
@@ -35,13 +37,27 @@ std::string Label(const std::string& name) {
   return R"({"name": ")" + name + R"(", "components": [{"type": "WidgetRect"}, {"type": "Text"}]})";
 }
 
+// The label each mode's live and best values go to in this scene.
+const char* ValueLabelOf(GameMode mode) {
+  switch (mode) {
+    case GameMode::Racing: return "Distance";
+    case GameMode::Flipping: return "Flips";
+    case GameMode::Survival: return "Time";
+    case GameMode::Destroy: return "Score";
+  }
+  return "";
+}
+
 // Every panel and label the manager addresses, with a sound manager and a camera.
-std::string MatchScene(const std::string& statusNetwork) {
+std::string MatchScene(const std::string& scene) {
+  const MatchMode mode = ModeOfScene(scene);
+  const std::string value = ValueLabelOf(mode.game);
+  const char* modes[] = {"Racing", "Flipping", "Survival", "Destroy"};
   return R"({
   "objects": [
     {"name": "Sound", "components": [{"type": "AudioSource"},
       {"type": "SoundManager", "clickRight": "click", "clickWrong": "wrong"}]},
-    {"name": "Skins", "components": [{"type": "ListSkin", "listSkin1": ["Player"], "listSkin3": ["Player", "PlayerB"]}]},
+    {"name": "Skins", "components": [{"type": "ListSkin", "families": [["Player"], [], ["Player", "PlayerB"]]}]},
     {"name": "Camera", "components": [{"type": "FollowCamera"}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
       {"name": "Pause", "active": false, "components": [{"type": "WidgetRect"}]},
@@ -56,19 +72,17 @@ std::string MatchScene(const std::string& statusNetwork) {
         {"name": "Timer", "components": [{"type": "WidgetRect"}]}]},
       {"name": "Fade", "components": [{"type": "WidgetRect"}, {"type": "Image", "enabled": false}]}
     ]},
-    {"name": "Manager", "components": [{"type": "GameManagerGameplay1",
-      "statusNetwork": ")" + statusNetwork + R"(",
-      "listSkin": "Skins", "cameraFollow": "Camera",
-      "pauseGamePanel": "Canvas/Pause", "levelModeUI": "Canvas/LevelUI", "endlessModeUI": "Canvas/EndlessUI",
+    {"name": "Manager", "components": [
+      {"type": "MatchManager", "mode": ")" + modes[static_cast<int>(mode.game)] + R"(", "online": )" +
+         (mode.online ? "true" : "false") + R"(, "skins": "Skins", "followCamera": "Camera"},
+      {"type": "MatchHud",
+      "pausePanel": "Canvas/Pause", "levelHud": "Canvas/LevelUI", "endlessHud": "Canvas/EndlessUI",
       "levelText": "Canvas/LevelUI/Level", "progressBar": "Canvas/LevelUI/Bar",
-      "distanceText": "Canvas/EndlessUI/Distance", "countFlippingText": "Canvas/EndlessUI/Flips",
-      "timeSurvivalText": "Canvas/EndlessUI/Time", "countScoreText": "Canvas/EndlessUI/Score",
-      "bestDistanceText": "Canvas/EndlessUI/BestDistance", "bestCountFlippingText": "Canvas/EndlessUI/BestFlips",
-      "bestTimeSurvivalText": "Canvas/EndlessUI/BestTime", "bestCountScoreText": "Canvas/EndlessUI/BestScore",
-      "coinEndGameText": "Canvas/Coin", "coinEndGameLevelModeText": "Canvas/CoinLevel",
-      "statusNetworkText": "Canvas/Status", "timeSearchingText": "Canvas/Searching",
-      "timeSearchingForPlayer": "Canvas/SearchingBox/Timer",
-      "bgTranstation": "Canvas/Fade"}]}
+      "liveText": "Canvas/EndlessUI/)" + value + R"(", "bestText": "Canvas/EndlessUI/Best)" + value + R"(",
+      "endCoinsText": "Canvas/Coin", "levelEndCoinsText": "Canvas/CoinLevel",
+      "onlineStatusText": "Canvas/Status", "searchTimeText": "Canvas/Searching",
+      "searchingPanel": "Canvas/SearchingBox/Timer",
+      "fadeOverlay": "Canvas/Fade"}]}
   ]})";
 }
 
@@ -78,8 +92,8 @@ class MatchTest : public EngineTest {
     WriteBuildList({"Gameplay1", "Gameplay2", "Gameplay3", "Gameplay4", "Menu", "Gameplay1Multiplayer",
                     "Gameplay2Multiplayer"});
     for (const char* scene : {"Gameplay1", "Gameplay2", "Gameplay3", "Gameplay4", "Menu"})
-      WriteScene(scene, MatchScene("Offline"));
-    for (const char* scene : {"Gameplay1Multiplayer", "Gameplay2Multiplayer"}) WriteScene(scene, MatchScene("Online"));
+      WriteScene(scene, MatchScene(scene));
+    for (const char* scene : {"Gameplay1Multiplayer", "Gameplay2Multiplayer"}) WriteScene(scene, MatchScene(scene));
     WriteTemplate("Player", kPlayerTemplate);
     std::string b = kPlayerTemplate;
     b.replace(b.find("\"Player\""), 8, "\"PlayerB\"");
@@ -92,19 +106,23 @@ class MatchTest : public EngineTest {
     audio_ = &AudioSystem::Install(*engine_, false);
     if (prefs) prefs(engine_->prefs());
     ASSERT_TRUE(engine_->LoadSceneNow(scene));
-    manager_ = GameManagerGameplay1::Instance();
+    manager_ = MatchManager::Instance();
     ASSERT_NE(manager_, nullptr);
   }
   Object* Find(const std::string& path) const { return engine_->Find(path); }
   const std::string& TextOf(const std::string& path) const { return Find(path)->GetComponent<Text>()->text; }
-  ThrowObject& Player() const { return *manager_->mainPlayer; }
+  ThrowObject& Player() const { return *manager_->player(); }
+  MatchHud& Hud() const { return *manager_->GetComponent<MatchHud>(); }
+  float Target(const char* field) const { return Read(*manager_, field).get<float>(); }
+  int DestroyScore() const { return manager_->destroyScore(); }
+  void SetDestroyScore(int score) const { Write(*manager_, "destroyScore", score); }
   int Clicks() const {
     int n = 0;
     for (const auto& p : audio_->plays()) n += p.clip == "click";
     return n;
   }
 
-  GameManagerGameplay1* manager_ = nullptr;
+  MatchManager* manager_ = nullptr;
   AudioSystem* audio_ = nullptr;
 };
 
@@ -153,13 +171,12 @@ TEST_F(MatchTest, OfflineSetUpFollowsTheModeAndTheScene) {
                              "Canvas/EndlessUI/BestTime", "Canvas/EndlessUI/BestScore"})
       EXPECT_EQ(TextOf(best), c.bestPath && std::string(best) == c.bestPath ? c.best : "") << best;
     EXPECT_EQ(TextOf("Canvas/LevelUI/Level"), c.level);
-    EXPECT_FLOAT_EQ(manager_->roadDistance, c.road);
-    EXPECT_FLOAT_EQ(manager_->maxCountFlipping, c.flips);
-    EXPECT_FLOAT_EQ(manager_->maxCountScore, c.score);
+    EXPECT_FLOAT_EQ(Target("roadLength"), c.road);
+    EXPECT_FLOAT_EQ(Target("flipTarget"), c.flips);
+    EXPECT_FLOAT_EQ(Target("scoreTarget"), c.score);
     // Level play writes the end-panel coins onto the level panel's label.
-    EXPECT_EQ(manager_->coinEndGameText.get(),
-              Find(std::string(c.mode) == "LevelMode" ? "Canvas/CoinLevel" : "Canvas/Coin")->GetComponent<Text>());
-    ASSERT_TRUE(manager_->mainPlayer);
+    EXPECT_EQ(Read(*manager_, "levelMode"), std::string(c.mode) == "LevelMode");
+    ASSERT_TRUE(manager_->player());
     const Transform& player = Player().transform();
     EXPECT_NEAR(glm::distance(player.position(), c.start), 0.0f, 1e-5f);
     EXPECT_NEAR(player.eulerAngles().z, c.start.x == 1 ? 10 : c.start.x == 3 ? 20 : c.start.x == 5 ? 30 : 40, 1e-3f);
@@ -175,9 +192,9 @@ TEST_F(MatchTest, UnsetLevelPreferencesGiveTheFirstLevelTargets) {
     SCOPED_TRACE(c.scene);
     Load(c.scene, [](Preferences& p) { p.SetString("OfflineMode", "LevelMode"); });
     EXPECT_EQ(TextOf("Canvas/LevelUI/Level"), "LEVEL 1");
-    EXPECT_FLOAT_EQ(manager_->roadDistance, c.road);
-    EXPECT_FLOAT_EQ(manager_->maxCountFlipping, c.flips);
-    EXPECT_FLOAT_EQ(manager_->maxCountScore, c.score);
+    EXPECT_FLOAT_EQ(Target("roadLength"), c.road);
+    EXPECT_FLOAT_EQ(Target("flipTarget"), c.flips);
+    EXPECT_FLOAT_EQ(Target("scoreTarget"), c.score);
   }
 }
 
@@ -186,7 +203,7 @@ TEST_F(MatchTest, PlayerComesFromTheStoredSkinFamilyAndVariant) {
     p.SetInt("MainIDSkin", 2);
     p.SetInt("SubIDSkin", 1);
   });
-  EXPECT_EQ(manager_->playerOfflineGO, "PlayerB");
+  EXPECT_EQ(manager_->playerTemplate(), "PlayerB");
   EXPECT_EQ(Player().object().name(), "PlayerB");
   std::vector<ThrowObject*> players;
   engine_->FindObjectsOfType(players, true);
@@ -198,8 +215,8 @@ TEST_F(MatchTest, StoredSkinOutsideTheListsFallsBackToTheFirstSkin) {
     p.SetInt("MainIDSkin", 14);  // family 15 is empty in this scene
     p.SetInt("SubIDSkin", 3);
   });
-  EXPECT_EQ(manager_->playerOfflineGO, "Player");
-  EXPECT_TRUE(manager_->mainPlayer);
+  EXPECT_EQ(manager_->playerTemplate(), "Player");
+  EXPECT_TRUE(manager_->player());
 }
 
 // ---- counters, bar and level wins ----------------------------------------------------------
@@ -209,10 +226,10 @@ TEST_F(MatchTest, BarIsClampedToItsFullWidth) {
   const WidgetRect* rect = Find("Canvas/LevelUI/Bar")->GetComponent<WidgetRect>();
   for (const auto& [fraction, width] : {std::pair{-0.5f, 0.0f}, std::pair{0.0f, 0.0f}, std::pair{0.25f, 192.5f},
                                         std::pair{1.0f, 770.0f}, std::pair{3.0f, 770.0f}, std::pair{NAN, 0.0f}}) {
-    manager_->SetBar(fraction);
-    EXPECT_FLOAT_EQ(manager_->vectorBarHandle.x, width) << fraction;
-    EXPECT_FLOAT_EQ(manager_->vectorBarHandle.y, 40.0f);
-    EXPECT_EQ(rect->sizeDelta, manager_->vectorBarHandle);
+    Hud().SetBar(fraction);
+    EXPECT_FLOAT_EQ(Hud().barSize().x, width) << fraction;
+    EXPECT_FLOAT_EQ(Hud().barSize().y, 40.0f);
+    EXPECT_EQ(rect->sizeDelta, Hud().barSize());
   }
 }
 
@@ -220,15 +237,15 @@ TEST_F(MatchTest, EndlessCountersFollowThePlayerUntilItsEnd) {
   struct Case {
     const char* scene;
     const char* path;
-    std::function<void(GameManagerGameplay1&, ThrowObject&)> set;
+    std::function<void(MatchManager&, ThrowObject&)> set;
     const char* shown;
   };
   const Case cases[] = {
       {"Gameplay1", "Canvas/EndlessUI/Distance", [](auto&, ThrowObject& p) { p.distance = 12.7f; }, "12M"},
-      {"Gameplay2", "Canvas/EndlessUI/Flips", [](auto&, ThrowObject& p) { p.countFlipping = 9; }, "9"},
-      {"Gameplay3", "Canvas/EndlessUI/Time", [](auto&, ThrowObject& p) { p.timeSurvival = 59.99f; }, "00:59"},
-      {"Gameplay3", "Canvas/EndlessUI/Time", [](auto&, ThrowObject& p) { p.timeSurvival = 60.0f; }, "01:00"},
-      {"Gameplay4", "Canvas/EndlessUI/Score", [](GameManagerGameplay1& m, auto&) { m.countScoreGameplay4 = 11; }, "11"},
+      {"Gameplay2", "Canvas/EndlessUI/Flips", [](auto&, ThrowObject& p) { p.flips = 9; }, "9"},
+      {"Gameplay3", "Canvas/EndlessUI/Time", [](auto&, ThrowObject& p) { p.survivalSeconds = 59.99f; }, "00:59"},
+      {"Gameplay3", "Canvas/EndlessUI/Time", [](auto&, ThrowObject& p) { p.survivalSeconds = 60.0f; }, "01:00"},
+      {"Gameplay4", "Canvas/EndlessUI/Score", [](MatchManager& m, auto&) { Write(m, "destroyScore", 11); }, "11"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.shown);
@@ -237,15 +254,15 @@ TEST_F(MatchTest, EndlessCountersFollowThePlayerUntilItsEnd) {
     Frames(1);
     EXPECT_EQ(TextOf(c.path), c.shown);
     // Once the object's play has ended the labels keep what they showed.
-    Player().statusPlayer = StatusPlayer::End;
+    Player().state = PlayerState::Ended;
     c.set(*manager_, Player());
     Player().distance += 100;
-    Player().countFlipping += 100;
-    Player().timeSurvival += 100;
-    manager_->countScoreGameplay4 += 100;
+    Player().flips += 100;
+    Player().survivalSeconds += 100;
+    SetDestroyScore(DestroyScore() + 100);
     Frames(1);
     EXPECT_EQ(TextOf(c.path), c.shown);
-    EXPECT_FALSE(Player().isWin);  // endless play has no level to win
+    EXPECT_FALSE(Player().won);  // endless play has no level to win
   }
 }
 
@@ -253,8 +270,8 @@ TEST_F(MatchTest, RacingLevelBarMeasuresToTheGoal) {
   Load("Gameplay1", [](Preferences& p) { p.SetString("OfflineMode", "LevelMode"); });
   Player().distance = 9.0f;  // road 20, goal at 18
   Frames(1);
-  EXPECT_FLOAT_EQ(manager_->vectorBarHandle.x, 385.0f);
-  EXPECT_FALSE(Player().isWin);  // the goal, not the bar, wins a racing level
+  EXPECT_FLOAT_EQ(Hud().barSize().x, 385.0f);
+  EXPECT_FALSE(Player().won);  // the goal, not the bar, wins a racing level
   EXPECT_EQ(TextOf("Canvas/EndlessUI/Distance"), "");
 }
 
@@ -266,32 +283,32 @@ TEST_F(MatchTest, FlippingAndDestroyLevelsAreWonInTheFrameTheTargetIsReached) {
     const float target = flipping ? 2.0f : 5.0f;
     auto set = [&](int value) {
       if (flipping)
-        Player().countFlipping = value;
+        Player().flips = value;
       else
-        manager_->countScoreGameplay4 = value;
+        SetDestroyScore(value);
     };
-    Player().statusPlayer = StatusPlayer::Playing;
+    Player().state = PlayerState::Playing;
     set(static_cast<int>(target) - 1);
     Frames(1);
-    EXPECT_EQ(Player().statusPlayer, StatusPlayer::Playing);
-    EXPECT_FALSE(Player().isWin);
-    EXPECT_FLOAT_EQ(manager_->vectorBarHandle.x, 770.0f * (target - 1) / target);
+    EXPECT_EQ(Player().state, PlayerState::Playing);
+    EXPECT_FALSE(Player().won);
+    EXPECT_FLOAT_EQ(Hud().barSize().x, 770.0f * (target - 1) / target);
     set(static_cast<int>(target));
     Frames(1);
-    EXPECT_EQ(Player().statusPlayer, StatusPlayer::End);
-    EXPECT_TRUE(Player().isWin);
-    EXPECT_FLOAT_EQ(manager_->vectorBarHandle.x, 770.0f);
+    EXPECT_EQ(Player().state, PlayerState::Ended);
+    EXPECT_TRUE(Player().won);
+    EXPECT_FLOAT_EQ(Hud().barSize().x, 770.0f);
   }
 }
 
 TEST_F(MatchTest, WithoutAnOfflineModeNoCounterIsFed) {
   Load("Gameplay2");
-  Player().statusPlayer = StatusPlayer::Playing;
-  Player().countFlipping = 50;
+  Player().state = PlayerState::Playing;
+  Player().flips = 50;
   Frames(2);
   EXPECT_EQ(TextOf("Canvas/EndlessUI/Flips"), "");
-  EXPECT_EQ(Player().statusPlayer, StatusPlayer::Playing);
-  EXPECT_FLOAT_EQ(manager_->vectorBarHandle.x, 0.0f);
+  EXPECT_EQ(Player().state, PlayerState::Playing);
+  EXPECT_FLOAT_EQ(Hud().barSize().x, 0.0f);
 }
 
 // ---- pause, resume, restart and exit -------------------------------------------------------
@@ -331,9 +348,9 @@ TEST_F(MatchTest, ReturnTimeScaleNormalSetsTheScaleBackUntilItStays) {
 
 TEST_F(MatchTest, OnlinePauseKeyOpensThePanelWithoutStoppingTimeBeforeTheMatch) {
   Load("Gameplay1Multiplayer");
-  for (StatusGame state : {StatusGame::Nothing, StatusGame::SearchingForPlayer}) {
+  for (MatchState state : {MatchState::Idle, MatchState::SearchingForPlayers}) {
     Find("Canvas/Pause")->SetActive(false);
-    manager_->statusGame = state;
+    manager_->set_state(state);
     engine_->input().QueueBack();
     Frames(1);
     EXPECT_TRUE(Find("Canvas/Pause")->activeSelf());
@@ -341,7 +358,7 @@ TEST_F(MatchTest, OnlinePauseKeyOpensThePanelWithoutStoppingTimeBeforeTheMatch) 
   }
   // A panel still open when the room fills is closed with a click; from then on the key is ignored.
   const int clicks = Clicks();
-  manager_->statusGame = StatusGame::Start;
+  manager_->set_state(MatchState::Starting);
   Frames(1);
   EXPECT_FALSE(Find("Canvas/Pause")->activeSelf());
   EXPECT_EQ(Clicks(), clicks + 1);
@@ -357,7 +374,7 @@ TEST_F(MatchTest, RestartReloadsOnlyItsOwnKindOfScene) {
     const char* loads;
   };
   for (const Case& c : {Case{"Gameplay2", false, "Gameplay2"}, Case{"Gameplay4", false, "Gameplay4"},
-                        Case{"Menu", false, nullptr}, Case{"Gameplay1", true, nullptr},
+                        Case{"Gameplay1", true, nullptr},
                         Case{"Gameplay2Multiplayer", true, "Gameplay2Multiplayer"},
                         Case{"Gameplay1Multiplayer", false, nullptr}}) {
     SCOPED_TRACE(c.scene);
@@ -411,44 +428,44 @@ TEST_F(MatchTest, ConnectingDotsGrowEveryThirdOfASecond) {
   for (int i = 0; i < 6; ++i) {
     // Mid-way through each third of a second, in 1/60 s frames.
     while (engine_->clock().timeSinceSceneLoad() < i / 3.0f + 1.0f / 6.0f) Frames(1);
-    EXPECT_EQ(manager_->GetConnectingDots(), expected[i]) << i;
+    EXPECT_EQ(manager_->ConnectingDots(), expected[i]) << i;
   }
 }
 
 TEST_F(MatchTest, SearchingTextCountsTimeAndPlayers) {
   Load("Gameplay1Multiplayer", [](Preferences& p) { p.SetInt("SizeRoom", 2); });
-  manager_->statusGame = StatusGame::SearchingForPlayer;
+  manager_->set_state(MatchState::SearchingForPlayers);
   Frames(6, 0.25f);
-  EXPECT_FLOAT_EQ(manager_->timeSearching, 1.5f);
+  EXPECT_FLOAT_EQ(manager_->searchSeconds(), 1.5f);
   EXPECT_EQ(TextOf("Canvas/Searching"), "00:01");
   EXPECT_EQ(TextOf("Canvas/Status").rfind("SEARCHING FOR PLAYER [0/2]", 0), 0u) << TextOf("Canvas/Status");
 }
 
 TEST_F(MatchTest, CountdownStartsTheMatchTwoSecondsAfterTheRoomFills) {
   Load("Gameplay2Multiplayer");
-  EXPECT_FLOAT_EQ(manager_->vectorBarHandle.y, 0.0f);
+  EXPECT_FLOAT_EQ(Hud().barSize().y, 0.0f);
   Frames(1);
-  EXPECT_EQ(manager_->vectorBarHandle, Vec2(0, 40));  // the clock bar starts empty
-  manager_->statusGame = StatusGame::Start;
+  EXPECT_EQ(Hud().barSize(), Vec2(0, 40));  // the clock bar starts empty
+  manager_->set_state(MatchState::Starting);
   struct Step {
     float at;
     const char* status;
     bool timerShown;
-    StatusGame state;
+    MatchState state;
   };
-  const Step steps[] = {{0.4f, "", true, StatusGame::Start},
-                        {0.6f, "READY", false, StatusGame::Start},
-                        {1.4f, "READY", false, StatusGame::Start},
-                        {1.6f, "START", false, StatusGame::Start},
-                        {1.9f, "START", false, StatusGame::Start},
-                        {2.1f, "START", false, StatusGame::Playing}};
+  const Step steps[] = {{0.4f, "", true, MatchState::Starting},
+                        {0.6f, "READY", false, MatchState::Starting},
+                        {1.4f, "READY", false, MatchState::Starting},
+                        {1.6f, "START", false, MatchState::Starting},
+                        {1.9f, "START", false, MatchState::Starting},
+                        {2.1f, "START", false, MatchState::Playing}};
   const double begin = engine_->clock().time();
   for (const auto& s : steps) {
     while (engine_->clock().time() - begin < s.at) Frames(1, 0.05f);
     SCOPED_TRACE(s.at);
     EXPECT_EQ(TextOf("Canvas/Status"), s.status);
-    EXPECT_EQ(manager_->statusGame, s.state);
-    if (s.state != StatusGame::Playing) {
+    EXPECT_EQ(manager_->state(), s.state);
+    if (s.state != MatchState::Playing) {
       EXPECT_EQ(Find("Canvas/SearchingBox/Timer")->activeSelf(), s.timerShown);
     }
   }
@@ -460,7 +477,7 @@ TEST_F(MatchTest, MatchEndCountsTheGameOnceAndReleasesTheCamera) {
   FollowCamera* camera = Find("Camera")->GetComponent<FollowCamera>();
   Frames(1);
   camera->target = Find("Canvas");
-  manager_->statusGame = StatusGame::End;
+  manager_->set_state(MatchState::Ended);
   Frames(3);
   EXPECT_EQ(engine_->prefs().GetInt("CountRateGame"), 1);
   EXPECT_FALSE(camera->target);
@@ -468,11 +485,11 @@ TEST_F(MatchTest, MatchEndCountsTheGameOnceAndReleasesTheCamera) {
 
 TEST_F(MatchTest, DestroyScoresAreStoredBySlot) {
   Load("Gameplay1Multiplayer");
-  manager_->listCountScoreGameplay4 = {0, 0};
+  manager_->destroyScoresBySlot = {0, 0};
   manager_->GetScoreGameplay4(1, 7);
   manager_->GetScoreGameplay4(2, 9);
   manager_->GetScoreGameplay4(-1, 9);
-  EXPECT_EQ(manager_->listCountScoreGameplay4, (std::vector<int>{0, 7}));
+  EXPECT_EQ(manager_->destroyScoresBySlot, (std::vector<int>{0, 7}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "worlds/template_pose.h"
+#include "throw/template_pose.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // latched events (left, right) that the consumer clears once it has acted on them. The skin
 // carousel of the menu browses with it; the thrown object measures its own swipe.
 #include "core/math.h"
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {

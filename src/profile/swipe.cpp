@@ -1,4 +1,5 @@
-#include "throw/swipe.h"
+#include "profile/swipe.h"
+#include "platform/content/component_types.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // optionally, solid colliders on a sub-object. When the trigger meets a surface tagged
 // "MainObject" the whole object sticks there, and every part is disarmed until the next throw.
 #include "core/math.h"
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
@@ -12,9 +12,9 @@ class BoxCollider;
 class MeshCollider;
 class ThrowObject;
 
-class Interactive : public Component {
+class ContactPart : public Component {
  public:
-  Ref<ThrowObject> throwObject;            // the parent's thrown object
+  Ref<ThrowObject> owner;            // the parent's thrown object
   Ref<BoxCollider> boxCollider;            // the part's own box collider, a trigger
   Ref<BoxCollider> boxColliderNotTrigger;  // solid, from the template; may be absent
   Ref<MeshCollider> meshColliderTrigger;   // the part's own mesh collider, a trigger
@@ -31,7 +31,7 @@ class Interactive : public Component {
   // when `solidToo`.
   void SetCollidersEnabled(bool enabled, bool solidToo);
 
-  static void Describe(TypeBuilder<Interactive>& t);
+  static void Describe(TypeBuilder<ContactPart>& t);
 
  private:
   void TakeOwnParts();

@@ -36,12 +36,6 @@ class RoomLink {
   static void Install(RoomLink* link);
 };
 
-// The match of the active scene is an online one (read from the match manager; offline when
-// the scene has none).
-bool IsOnlineMatch();
-// This peer decides for room-owned things: always offline, online only on the master client.
-bool OwnsRoomObjects();
-
 // The view id of the object's network view, if it has one.
 std::optional<int> ViewIdOf(const Object& object);
 // Removes an object's network view and its remote motion components: offline copies of

@@ -1,40 +1,40 @@
-#include "throw/object_gameplay4.h"
+#include "throw/destroy_target.h"
 
 #include "core/random.h"
-#include "match/game_manager_gameplay1.h"
+#include "platform/content/component_types.h"
 #include "platform/physics/contact.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "profile/sound_manager.h"
 #include "throw/player_contact.h"
 #include "throw/throw_object.h"
-#include "worlds/room_link.h"
+#include "online/room_link.h"
 
 namespace flipstick {
 
-void ObjectGameplay4::OnCreate() {
+void DestroyTarget::OnCreate() {
   if (!IsOnlineMatch()) RemoveNetworkComponents(object());
 }
 
-Vec3 ObjectGameplay4::DrawLaunchForce(Type lane) {
+Vec3 DestroyTarget::DrawLaunchForce(Lane lane) {
   Vec3 f{0.0f};
   switch (lane) {
-    case Type::type1:  // up and towards -x
+    case Lane::Back:  // up and towards -x
       f.x = static_cast<float>(Random::Range(-2100, -2300));
       f.y = static_cast<float>(Random::Range(7000, 11000));
       break;
-    case Type::type2:  // up and towards +x
+    case Lane::Ahead:  // up and towards +x
       f.x = static_cast<float>(Random::Range(1500, 3200));
       f.y = static_cast<float>(Random::Range(4500, 7000));
       break;
-    case Type::type3:  // only along x
+    case Lane::Flat:  // only along x
       f.x = static_cast<float>(Random::Range(-750, 750));
       break;
   }
   return f;
 }
 
-Vec3 ObjectGameplay4::DrawLaunchTorque() {
+Vec3 DestroyTarget::DrawLaunchTorque() {
   Vec3 t{0.0f};
   t.x = static_cast<float>(Random::Range(0, 100000));
   t.y = static_cast<float>(Random::Range(0, 100000));
@@ -42,11 +42,11 @@ Vec3 ObjectGameplay4::DrawLaunchTorque() {
   return t;
 }
 
-void ObjectGameplay4::OnStart() {
+void DestroyTarget::OnStart() {
   rigidbody = GetComponent<RigidBody>();
   // Online, copies on the other peers move only by what the room replicates.
   if (!OwnsRoomObjects()) return;
-  const Vec3 force = DrawLaunchForce(type);
+  const Vec3 force = DrawLaunchForce(lane);
   const Vec3 torque = DrawLaunchTorque();
   if (RigidBody* body = rigidbody.get()) {
     body->AddForce(force);
@@ -54,14 +54,14 @@ void ObjectGameplay4::OnStart() {
   }
 }
 
-void ObjectGameplay4::Explode(Engine& engine, const Vec3& position) {
-  const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  if (!match || match->explosionGO.empty()) return;
+void DestroyTarget::Explode(Engine& engine, const Vec3& position) {
+  const MatchLink* match = MatchLink::Current();
+  if (!match || match->explosionTemplate().empty()) return;
   const float angle = static_cast<float>(Random::Range(0, 360));
-  engine.Instantiate(match->explosionGO, position, FromEulerDegrees(Vec3(angle, 0.0f, 0.0f)));
+  engine.Instantiate(match->explosionTemplate(), position, FromEulerDegrees(Vec3(angle, 0.0f, 0.0f)));
 }
 
-void ObjectGameplay4::OnContactBegin(const Contact& contact) {
+void DestroyTarget::OnContactBegin(const Contact& contact) {
   if (spent_) return;
   Object* playerObject = TouchingPlayerObject(contact.otherObject, contact.otherBody);
   if (!playerObject) return;
@@ -75,11 +75,11 @@ void ObjectGameplay4::OnContactBegin(const Contact& contact) {
     DestroyMultiplayer_RPC();
   }
 
-  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+  MatchLink* match = MatchLink::Current();
   ThrowObject* player = playerObject->GetComponent<ThrowObject>();
-  if (!match || !player || match->mainPlayer.get() != player) return;
+  if (!match || !player || match->player() != player) return;
   if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundCoin();
-  match->countScoreGameplay4 += 1;
+  match->AddDestroyHit();
   RigidBody* body = player->rigidbody ? player->rigidbody.get() : player->GetComponent<RigidBody>();
   if (body) {
     body->set_freezeRotation(false);
@@ -87,10 +87,10 @@ void ObjectGameplay4::OnContactBegin(const Contact& contact) {
     c.mask &= static_cast<uint8_t>(~Constraints::kFreezeRotation);
     body->set_constraints(c);
   }
-  player->isSpawn = true;
+  player->hitTarget = true;
 }
 
-void ObjectGameplay4::DestroyMultiplayer(int idView) {
+void DestroyTarget::DestroyMultiplayer(int idView) {
   const auto own = ViewIdOf(object());
   if (!own || *own != idView) return;
   const Vec3 position = transform().position();
@@ -99,14 +99,14 @@ void ObjectGameplay4::DestroyMultiplayer(int idView) {
   Explode(engine(), position);
 }
 
-void ObjectGameplay4::DestroyMultiplayer_RPC() {
+void DestroyTarget::DestroyMultiplayer_RPC() {
   RoomLink* room = RoomLink::Current();
   if (!room) return;
   if (const auto id = ViewIdOf(object())) room->SendToAll(object(), "DestroyMultiplayer", {*id}, false);
 }
 
-void ObjectGameplay4::Describe(TypeBuilder<ObjectGameplay4>& t) {
-  t.Field("type", &ObjectGameplay4::type).Field("rigidbody", &ObjectGameplay4::rigidbody);
+void DestroyTarget::Describe(TypeBuilder<DestroyTarget>& t) {
+  t.Field("lane", &DestroyTarget::lane).Field("rigidbody", &DestroyTarget::rigidbody);
 }
 
 }  // namespace flipstick
