@@ -59,7 +59,7 @@ void MatchManager::OnFrame() {
 
 void MatchManager::HandleBackKey() {
   // The panel may have been closed by other means than RESUME: the pointer goes back with it.
-  if (paused_ && !(hud() && hud()->pauseShown())) paused_ = false;
+  if (paused_ && hud() && hud()->pausePanel && !hud()->pauseShown()) paused_ = false;
   // The pause panel takes the pointer, as a widget takes a press that began on it: nothing
   // pressed, held or lifted while it is up reaches the thrown object, before or after resuming.
   if (paused_) engine().input().ClaimGesture();

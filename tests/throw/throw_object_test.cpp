@@ -75,6 +75,7 @@ std::string GameplayScene(const std::string& scene, const SceneOptions& o) {
       )" + Panel("End", Label("Distance") + "," + Label("BestDistance") + "," + Label("Flips") + "," +
                  Label("BestFlips") + "," + Label("Time") + "," + Label("BestTime") + "," + Label("Score") + "," +
                  Label("BestScore") + "," + Label("Coin")) + R"(,
+      )" + Panel("Pause") + R"(,
       )" + Panel("Level", Label("Result") + "," + Label("CoinLevel") + "," + Panel("Next") + "," + Panel("Restart")) + R"(,
       {"name": "Hearts", "components": [{"type": "WidgetRect"}], "children": [
         {"name": "H1", "components": [{"type": "WidgetRect"}]},
@@ -83,7 +84,7 @@ std::string GameplayScene(const std::string& scene, const SceneOptions& o) {
     ]},
     {"name": "Manager", "components": [{"type": "MatchManager", )" + ModeFields(scene) + R"(, "skins": "Skins",
       "survivalSpawn": "Spawn", "hearts": ["Canvas/Hearts/H1", "Canvas/Hearts/H2", "Canvas/Hearts/H3"]},
-      {"type": "MatchHud", "endlessEndPanel": "Canvas/End", "levelEndPanel": "Canvas/Level",
+      {"type": "MatchHud", "pausePanel": "Canvas/Pause", "endlessEndPanel": "Canvas/End", "levelEndPanel": "Canvas/Level",
       "nextButton": "Canvas/Level/Next", "restartButton": "Canvas/Level/Restart",
       "levelResultText": "Canvas/Level/Result", "levelEndCoinsText": "Canvas/Level/CoinLevel",
       "endCoinsText": "Canvas/End/Coin",
@@ -663,6 +664,62 @@ TEST_F(ThrowTest, AFullSwipeSaturatesTheForce) {
   Swipe({10, 10}, {1070, 2330});
   EXPECT_FLOAT_EQ(p.forceX, 10000.0f);
   EXPECT_FLOAT_EQ(p.forceY, 20000.0f);
+}
+
+// ---- the pause ------------------------------------------------------------------------------
+
+// The pause panel takes the pointer: a swipe over the dimmed game throws nothing, not when it
+// is released under the panel nor when the finger is lifted after resuming.
+TEST_F(ThrowTest, ASwipeUnderThePausePanelNeverThrows) {
+  for (const bool liftAfterResume : {false, true}) {
+    SCOPED_TRACE(liftAfterResume ? "lifted after resuming" : "lifted while paused");
+    LoadSkin("Gameplay1", 0, 0, "MainObject", [](Preferences& p) { p.SetString(keys::kOfflineMode, keys::kEndlessMode); });
+    ThrowObject& p = Player();
+    ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 3.0f));
+    const Vec3 before = p.transform().position();
+    engine_->input().QueueBack();
+    Frames(1);
+    ASSERT_EQ(engine_->clock().timeScale(), 0.0f);
+    const Vec2 from{420, 700}, to{660, 1480};
+    engine_->input().QueuePointer(PointerPhase::Down, from);
+    Frames(1);
+    engine_->input().QueuePointer(PointerPhase::Move, to);
+    Frames(1);
+    if (!liftAfterResume) {
+      engine_->input().QueuePointer(PointerPhase::Up, to);
+      Frames(1);
+    }
+    match_->ResumeGame();
+    Frames(1);
+    if (liftAfterResume) {
+      engine_->input().QueuePointer(PointerPhase::Up, to);
+      Frames(1);
+    }
+    Frames(60);
+    EXPECT_EQ(p.transform().position(), before);
+    EXPECT_TRUE(p.readyToThrow);
+    engine_.reset();
+  }
+}
+
+// A restart after the back key (from an end panel, over the pause) opens the scene at normal
+// speed: the new object comes to rest and gets ready to throw.
+TEST_F(ThrowTest, ARestartOverThePauseOpensTheSceneAtNormalSpeed) {
+  LoadSkin("Gameplay1", 0, 0, "MainObject", [](Preferences& p) { p.SetString(keys::kOfflineMode, keys::kEndlessMode); });
+  ASSERT_TRUE(RunUntil([&] { return Player().readyToThrow; }, 3.0f));
+  Player().EndPlay();
+  Frames(2);
+  ASSERT_TRUE(Shown("Canvas/End"));
+  engine_->input().QueueBack();
+  Frames(1);
+  ASSERT_EQ(engine_->clock().timeScale(), 0.0f);
+  match_->RestartGame();
+  Frames(1);
+  EXPECT_EQ(engine_->clock().timeScale(), 1.0f);
+  match_ = MatchManager::Instance();
+  ASSERT_NE(match_, nullptr);
+  ASSERT_NE(match_->player(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return Player().readyToThrow; }, 3.0f));
 }
 
 }  // namespace
