@@ -47,7 +47,7 @@ void Swipe::OnFrame() {
     startTouch = input.PointerPosition();
   } else if (input.PointerReleased()) {
     // The delta of the last held frame decides; it is not measured again at the release.
-    if (glm::length(swipeDelta) > maxDistanceSwipe && isDraging) {
+    if (Length(swipeDelta) > maxDistanceSwipe && isDraging) {
       RaiseFlag(DirectionOf(swipeDelta));
       isDraging = false;
     }
@@ -55,9 +55,9 @@ void Swipe::OnFrame() {
   }
 
   // A press at pixel (0, 0) reads as no drag: the zero start is the idle marker.
-  if (glm::dot(startTouch, startTouch) >= kVectorEpsilonSquared && input.PointerHeld()) {
+  if (Dot(startTouch, startTouch) >= kVectorEpsilonSquared && input.PointerHeld()) {
     swipeDelta = input.PointerPosition() - startTouch;
-    if (glm::length(swipeDelta) > maxDistanceSwipe && !isEventHandle && onceTime) {
+    if (Length(swipeDelta) > maxDistanceSwipe && !isEventHandle && onceTime) {
       const Direction d = DirectionOf(swipeDelta);
       if (d == Direction::Left) isEventHandleLeft = true;
       if (d == Direction::Right) isEventHandleRight = true;

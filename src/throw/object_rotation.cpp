@@ -10,8 +10,8 @@ void ObjectRotation::OnFrame() {
   // Euler angles turn about z, then x, then y, so adding to y is a turn about the world's
   // vertical axis; done on the rotation itself it keeps x and z exact.
   Transform& t = transform();
-  const float step = glm::radians(engine().clock().delta() * speed);
-  t.set_rotation(glm::angleAxis(step, Vec3(0.0f, 1.0f, 0.0f)) * t.rotation());
+  const float step = Radians(engine().clock().delta() * speed);
+  t.set_rotation(AngleAxis(step, Vec3(0.0f, 1.0f, 0.0f)) * t.rotation());
 }
 
 void ObjectRotation::DestroyObject() {
