@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/content/content_error.h"
+
 namespace flipstick {
 
 struct HouseAdsConfig {
@@ -32,6 +34,9 @@ struct AppConfig {
   // The defaults, overridden entry by entry from `file`. Problems ("config.json: /ads/x:
   // expected ...") are appended to `errors` and leave that entry at its default.
   static AppConfig Load(const std::filesystem::path& file, std::vector<std::string>& errors);
+
+ private:
+  void Read(const std::filesystem::path& file, std::vector<ContentError>& problems);
 };
 
 }  // namespace flipstick

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/content/component_types.h"
+#include "platform/content/json_file.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 
@@ -250,17 +251,9 @@ int ContentLibrary::BuildIndex(std::string_view scene) const {
 
 const Json* ContentLibrary::Load(const std::string& relativePath, std::vector<ContentError>& errors) {
   if (auto it = cache_.find(relativePath); it != cache_.end()) return &it->second;
-  std::ifstream in(dir_ / relativePath);
-  if (!in) {
-    errors.push_back({relativePath, "", "expected a readable file; it is missing"});
-    return nullptr;
-  }
-  Json parsed = Json::parse(in, nullptr, false, true);  // no exceptions; comments allowed
-  if (parsed.is_discarded()) {
-    errors.push_back({relativePath, "", "expected valid JSON"});
-    return nullptr;
-  }
-  return &cache_.emplace(relativePath, std::move(parsed)).first->second;
+  std::optional<Json> parsed = ReadJsonFile(dir_ / relativePath, relativePath, errors);
+  if (!parsed) return nullptr;
+  return &cache_.emplace(relativePath, std::move(*parsed)).first->second;
 }
 
 bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors) {
