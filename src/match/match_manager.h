@@ -19,7 +19,7 @@
 namespace flipstick {
 
 class FollowCamera;
-class ListSkin;
+class SkinFamilies;
 class MatchHud;
 class ThrowObject;
 
@@ -99,7 +99,7 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   bool online_ = false;
   Ref<FollowCamera> followCamera_;
   Vec3 playerStart_{0};
-  Ref<ListSkin> skins_;
+  Ref<SkinFamilies> skins_;
   std::string explosionTemplate_;
   Ref<Object> survivalSpawn_;
   std::vector<Ref<Object>> hearts_;

@@ -21,7 +21,7 @@ void MatchManager::SpawnOfflinePlayer() {
   // The player object of the selected skin family and colour.
   const int mainId = prefs.GetInt(keys::kMainIDSkin);
   const int subId = prefs.GetInt(keys::kSubIDSkin);
-  const ListSkin* skins = skins_.get();
+  const SkinFamilies* skins = skins_.get();
   const std::vector<std::string>* family = skins ? skins->Family(mainId) : nullptr;
   if (family && subId >= 0 && subId < static_cast<int>(family->size())) {
     playerTemplate_ = (*family)[static_cast<size_t>(subId)];
@@ -36,8 +36,8 @@ void MatchManager::SpawnOfflinePlayer() {
   if (playerTemplate_.empty()) return;
 
   if (Object* object = e.Instantiate(playerTemplate_, Vec3(0.0f), kIdentityRotation)) {
-    if (const StartTransform* start = object->GetComponent<StartTransform>()) {
-      const StartTransform::Pose pose = start->PoseFor(mode_.game);
+    if (const StartPoses* start = object->GetComponent<StartPoses>()) {
+      const StartPoses::Pose pose = start->PoseFor(mode_.game);
       object->transform().set_position(pose.position);
       object->transform().set_rotation(FromEulerDegrees(pose.rotation));
     }

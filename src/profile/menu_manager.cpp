@@ -14,7 +14,7 @@
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "core/preference_keys.h"
-#include "profile/select_level.h"
+#include "profile/level_grid.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {
@@ -114,16 +114,16 @@ void MenuManager::OnStart() {
     prefs.SetInt(keys::kCountRateGame, 0);
   }
 
-  StartRoutine(TranstationStartScene(1.0f));
+  StartRoutine(FadeIn(1.0f));
   if (AdManager* ads = AdManager::Instance()) ads->RequestRewardAdNormal();
 }
 
 void MenuManager::OnFrame() {
-  if (onceTimeForAds) {
+  if (askForVideoNextFrame) {
     // Asked again on the first frame: the manager of a first launch subscribes to its provider
     // only before its own first frame, which may come after this menu's start.
     if (AdManager* ads = AdManager::Instance()) ads->RequestRewardAdNormal();
-    onceTimeForAds = false;
+    askForVideoNextFrame = false;
   }
   HandleSkinButtons();
   if (engine().input().BackPressed() && !Shown(panelExitGame)) {
@@ -219,7 +219,7 @@ void MenuManager::FadeOutTo(std::string_view nameScene) {
     log::Warning("menu: scene \"", nameScene, "\" is not in this build yet; staying in the menu");
     return;
   }
-  StartRoutine(TranstationEndScene(1.0f, std::string(nameScene)));
+  StartRoutine(FadeOutTo(1.0f, std::string(nameScene)));
 }
 
 void MenuManager::PanelSetting() {
@@ -260,7 +260,7 @@ void MenuManager::ChangeTypeGame() {
     SetText(numberTypeGame2, number->text);
     SetText(numberTypeGame3, number->text);
   }
-  if (SelectLevel* grid = selectLevel.get()) grid->HandleSelectLevelUI1();
+  if (LevelGrid* grid = selectLevel.get()) grid->HandleSelectLevelUI1();
   PlayClickRight();
 }
 
@@ -277,7 +277,7 @@ void MenuManager::ButtonTry() {
 
 void MenuManager::ButtonBuy() {
   Preferences& prefs = engine().prefs();
-  // The price is what the previewed family's PriceWeapon wrote on the buy button.
+  // The price is what the previewed family's SkinPrice wrote on the buy button.
   const Text* label = FirstChildLabel(buttonBuy);
   int price = 0;
   const bool parsed = label && !label->text.empty() &&
@@ -325,14 +325,14 @@ void MenuManager::SoundOff() {
 }
 
 // Fades on the unscaled clock, so they run whatever the time scale.
-Routine MenuManager::TranstationStartScene(float time) {
+Routine MenuManager::FadeIn(float time) {
   const double start = engine().clock().unscaledTime();
-  Image* cover = bgTranstation.get();
+  Image* cover = fadeOverlay.get();
   if (!cover) co_return;
   cover->set_enabled(true);
   cover->color = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
   co_await NextFrame{};
-  while ((cover = bgTranstation.get())) {
+  while ((cover = fadeOverlay.get())) {
     if (cover->color.a > 0.0f) {
       cover->color.a = Lerp(1.0f, 0.0f, static_cast<float>(engine().clock().unscaledTime() - start) / time);
       co_await NextFrame{};
@@ -343,9 +343,9 @@ Routine MenuManager::TranstationStartScene(float time) {
   }
 }
 
-Routine MenuManager::TranstationEndScene(float time, std::string nameScene) {
+Routine MenuManager::FadeOutTo(float time, std::string nameScene) {
   const double start = engine().clock().unscaledTime();
-  Image* cover = bgTranstation.get();
+  Image* cover = fadeOverlay.get();
   if (!cover) {
     engine().LoadScene(nameScene);
     co_return;
@@ -353,7 +353,7 @@ Routine MenuManager::TranstationEndScene(float time, std::string nameScene) {
   cover->set_enabled(true);
   cover->color = Vec4(0.0f, 0.0f, 0.0f, 0.0f);
   co_await NextFrame{};
-  while ((cover = bgTranstation.get())) {
+  while ((cover = fadeOverlay.get())) {
     // The clamped interpolation reaches exactly 1 once `time` has passed.
     if (cover->color.a == 1.0f) {
       engine().LoadScene(nameScene);
@@ -385,7 +385,7 @@ void MenuManager::Describe(TypeBuilder<MenuManager>& t) {
       .Field("buttonTry", &MenuManager::buttonTry)
       .Field("buttonStart", &MenuManager::buttonStart)
       .Field("buttonBuy", &MenuManager::buttonBuy)
-      .Field("bgTranstation", &MenuManager::bgTranstation)
+      .Field("fadeOverlay", &MenuManager::fadeOverlay)
       .Call("PanelLevelMode", &MenuManager::PanelLevelMode)
       .Call("PanelEndlessMode", &MenuManager::PanelEndlessMode)
       .Call("EnterGameplayOffline", &MenuManager::EnterGameplayOffline)

@@ -10,11 +10,11 @@ namespace flipstick {
 void Swipe::Reset() {
   swipeDelta = Vec2(0.0f);
   startTouch = Vec2(0.0f);
-  isDraging = false;
-  isEventHandle = false;
-  isEventHandleLeft = false;
-  isEventHandleRight = false;
-  onceTime = true;
+  isDragging = false;
+  dragReported = false;
+  latchedLeft = false;
+  latchedRight = false;
+  dragReportable = true;
 }
 
 void Swipe::OnStart() {
@@ -43,13 +43,13 @@ void Swipe::OnFrame() {
 
   if (input.PointerWentDown()) {
     tap = true;
-    isDraging = true;
+    isDragging = true;
     startTouch = input.PointerPosition();
   } else if (input.PointerReleased()) {
     // The delta of the last held frame decides; it is not measured again at the release.
-    if (Length(swipeDelta) > maxDistanceSwipe && isDraging) {
+    if (Length(swipeDelta) > maxDistanceSwipe && isDragging) {
       RaiseFlag(DirectionOf(swipeDelta));
-      isDraging = false;
+      isDragging = false;
     }
     Reset();
   }
@@ -57,13 +57,13 @@ void Swipe::OnFrame() {
   // A press at pixel (0, 0) reads as no drag: the zero start is the idle marker.
   if (Dot(startTouch, startTouch) >= kVectorEpsilonSquared && input.PointerHeld()) {
     swipeDelta = input.PointerPosition() - startTouch;
-    if (Length(swipeDelta) > maxDistanceSwipe && !isEventHandle && onceTime) {
+    if (Length(swipeDelta) > maxDistanceSwipe && !dragReported && dragReportable) {
       const Direction d = DirectionOf(swipeDelta);
-      if (d == Direction::Left) isEventHandleLeft = true;
-      if (d == Direction::Right) isEventHandleRight = true;
+      if (d == Direction::Left) latchedLeft = true;
+      if (d == Direction::Right) latchedRight = true;
       RaiseFlag(d);
-      isEventHandle = true;
-      onceTime = false;
+      dragReported = true;
+      dragReportable = false;
     }
   }
 }
@@ -74,14 +74,14 @@ void Swipe::Describe(TypeBuilder<Swipe>& t) {
       .Field("swipeRight", &Swipe::swipeRight)
       .Field("swipeUp", &Swipe::swipeUp)
       .Field("swipeDown", &Swipe::swipeDown)
-      .Field("isDraging", &Swipe::isDraging)
+      .Field("isDragging", &Swipe::isDragging)
       .Field("startTouch", &Swipe::startTouch)
       .Field("swipeDelta", &Swipe::swipeDelta)
       .Field("maxDistanceSwipe", &Swipe::maxDistanceSwipe)
-      .Field("isEventHandle", &Swipe::isEventHandle)
-      .Field("isEventHandleLeft", &Swipe::isEventHandleLeft)
-      .Field("isEventHandleRight", &Swipe::isEventHandleRight)
-      .Field("onceTime", &Swipe::onceTime);
+      .Field("dragReported", &Swipe::dragReported)
+      .Field("latchedLeft", &Swipe::latchedLeft)
+      .Field("latchedRight", &Swipe::latchedRight)
+      .Field("dragReportable", &Swipe::dragReportable);
 }
 
 }  // namespace flipstick

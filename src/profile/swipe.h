@@ -12,13 +12,13 @@ class Swipe : public Component {
  public:
   bool tap = false;
   bool swipeLeft = false, swipeRight = false, swipeUp = false, swipeDown = false;
-  bool isDraging = false;
+  bool isDragging = false;
   Vec2 startTouch{0.0f};  // zero: no drag in progress
   Vec2 swipeDelta{0.0f};
   float maxDistanceSwipe = 30.0f;  // pixels; set-up makes it 15
-  bool isEventHandle = false;
-  bool isEventHandleLeft = false, isEventHandleRight = false;  // latched; the consumer clears them
-  bool onceTime = false;
+  bool dragReported = false;
+  bool latchedLeft = false, latchedRight = false;  // latched; the consumer clears them
+  bool dragReportable = false;
 
   bool Tap() const { return tap; }
   Vec2 SwipeDelta() const { return swipeDelta; }
@@ -26,7 +26,7 @@ class Swipe : public Component {
   bool SwipeRight() const { return swipeRight; }
   bool SwipeUp() const { return swipeUp; }
   bool SwipeDown() const { return swipeDown; }
-  bool IsDraging() const { return isDraging; }
+  bool IsDragging() const { return isDragging; }
 
   void Reset();
   void OnStart() override;

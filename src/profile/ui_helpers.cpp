@@ -11,16 +11,16 @@
 
 namespace flipstick {
 
-void UIPanel::ClosePanel() {
+void ClosablePanel::ClosePanel() {
   // A panel over a paused game resumes it as it closes.
   game_speed::Normal(engine());
   object().SetActive(false);
   if (SoundManager* sound = SoundManager::Instance()) sound->PlayClickRight();
 }
 
-void UIPanel::Describe(TypeBuilder<UIPanel>& t) { t.Call("ClosePanel", &UIPanel::ClosePanel); }
+void ClosablePanel::Describe(TypeBuilder<ClosablePanel>& t) { t.Call("ClosePanel", &ClosablePanel::ClosePanel); }
 
-void ShowFPS::OnFrame() {
+void FpsLabel::OnFrame() {
   // Scaled time: while paused the frame time is 0 and the shown rate climbs.
   deltaTime += (engine().clock().delta() - deltaTime) * 0.1f;
   Text* label = fpsText.get();
@@ -34,8 +34,8 @@ void ShowFPS::OnFrame() {
   if (label->text != buffer) label->text = buffer;
 }
 
-void ShowFPS::Describe(TypeBuilder<ShowFPS>& t) {
-  t.Field("fpsText", &ShowFPS::fpsText).Field("deltaTime", &ShowFPS::deltaTime);
+void FpsLabel::Describe(TypeBuilder<FpsLabel>& t) {
+  t.Field("fpsText", &FpsLabel::fpsText).Field("deltaTime", &FpsLabel::deltaTime);
 }
 
 void QuitOnEscapeOrBack::OnFrame() {

@@ -9,20 +9,20 @@ namespace flipstick {
 
 class Text;
 
-class UIPanel : public Component {
+class ClosablePanel : public Component {
  public:
   // Normal game speed back, the panel hidden, the confirming click played.
   void ClosePanel();
-  static void Describe(TypeBuilder<UIPanel>& t);
+  static void Describe(TypeBuilder<ClosablePanel>& t);
 };
 
-class ShowFPS : public Component {
+class FpsLabel : public Component {
  public:
   Ref<Text> fpsText;
   float deltaTime = 0.0f;  // smoothed scaled frame time, seconds
 
   void OnFrame() override;
-  static void Describe(TypeBuilder<ShowFPS>& t);
+  static void Describe(TypeBuilder<FpsLabel>& t);
 };
 
 class QuitOnEscapeOrBack : public Component {

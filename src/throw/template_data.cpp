@@ -4,14 +4,14 @@
 
 namespace flipstick {
 
-const std::vector<std::string>* ListSkin::Family(int mainId) const {
+const std::vector<std::string>* SkinFamilies::Family(int mainId) const {
   if (mainId < 0 || mainId >= static_cast<int>(families.size())) return nullptr;
   return &families[static_cast<size_t>(mainId)];
 }
 
-void ListSkin::Describe(TypeBuilder<ListSkin>& t) { t.Field("families", &ListSkin::families); }
+void SkinFamilies::Describe(TypeBuilder<SkinFamilies>& t) { t.Field("families", &SkinFamilies::families); }
 
-StartTransform::Pose StartTransform::PoseFor(GameMode mode) const {
+StartPoses::Pose StartPoses::PoseFor(GameMode mode) const {
   switch (mode) {
     case GameMode::Racing: return {racingPosition, racingRotation};
     case GameMode::Flipping: return {flippingPosition, flippingRotation};
@@ -21,8 +21,8 @@ StartTransform::Pose StartTransform::PoseFor(GameMode mode) const {
   return {racingPosition, racingRotation};
 }
 
-void StartTransform::Describe(TypeBuilder<StartTransform>& t) {
-  using S = StartTransform;
+void StartPoses::Describe(TypeBuilder<StartPoses>& t) {
+  using S = StartPoses;
   t.Field("racingPosition", &S::racingPosition)
       .Field("racingRotation", &S::racingRotation)
       .Field("flippingPosition", &S::flippingPosition)
@@ -33,10 +33,10 @@ void StartTransform::Describe(TypeBuilder<StartTransform>& t) {
       .Field("destroyRotation", &S::destroyRotation);
 }
 
-void MainObject::Describe(TypeBuilder<MainObject>& t) {
-  t.Field("startPosition", &MainObject::startPosition)
-      .Field("startRotation", &MainObject::startRotation)
-      .Field("width", &MainObject::width);
+void PiecePlacement::Describe(TypeBuilder<PiecePlacement>& t) {
+  t.Field("startPosition", &PiecePlacement::startPosition)
+      .Field("startRotation", &PiecePlacement::startRotation)
+      .Field("width", &PiecePlacement::width);
 }
 
 }  // namespace flipstick

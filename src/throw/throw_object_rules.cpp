@@ -73,7 +73,7 @@ void ThrowObject::ReplaceSpentObject() {
   // Online the room player manager network-instantiates the replacement at the player's start
   // slot, turned (0, 0, 210).
   if (!mode_.online && match && !match->playerTemplate().empty()) {
-    const StartTransform* start = GetComponent<StartTransform>();
+    const StartPoses* start = GetComponent<StartPoses>();
     const Vec3 position = start ? start->destroyPosition : Vec3(0.0f);
     const Vec3 rotation = start ? start->destroyRotation : Vec3(0.0f);
     if (Object* replacement = engine().Instantiate(match->playerTemplate(), position, FromEulerDegrees(rotation)))

@@ -12,9 +12,9 @@ void RegisterThrowTypes(ComponentTypes& types) {
   types.Register<ThrowObject>("ThrowObject");
   types.Register<ContactPart>("ContactPart");
   types.Register<FollowCamera>("FollowCamera");
-  types.Register<ListSkin>("ListSkin");
-  types.Register<StartTransform>("StartTransform");
-  types.Register<MainObject>("MainObject");
+  types.Register<SkinFamilies>("SkinFamilies");
+  types.Register<StartPoses>("StartPoses");
+  types.Register<PiecePlacement>("PiecePlacement");
 }
 
 }  // namespace flipstick

@@ -1,10 +1,10 @@
-// AdManager and CheckRewardButton over the house-ads provider, in small headless scenes: the
+// AdManager and NeedsVideoButton over the house-ads provider, in small headless scenes: the
 // run-wide instance, readiness and the "RequestRewardAds" key it keeps writing, the two reward
 // paths and their preference writes, early closing, and the buttons that follow readiness.
 #include <gtest/gtest.h>
 
 #include "ads/ad_manager.h"
-#include "ads/check_reward_button.h"
+#include "ads/needs_video_button.h"
 #include "match/match_hud.h"
 #include "match/match_manager.h"
 #include "platform/ads/house_ads.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kRewardButton = R"({
   "name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}],
   "children": [{"name": "Reward", "components": [
-    {"type": "WidgetRect"}, {"type": "Image"}, {"type": "Button"}, {"type": "CheckRewardButton"}]}]})";
+    {"type": "WidgetRect"}, {"type": "Image"}, {"type": "Button"}, {"type": "NeedsVideoButton"}]}]})";
 
 class AdManagerTest : public EngineTest {
  protected:

@@ -29,7 +29,7 @@ void WriteLabContent(const TempDir& content) {
         {"type": "Button", "onClick": [{"target": "Ads", "component": "AdManager", "call": "RequestRewardAdNormal"}]}]},
       {"name": "Watch", "components": [{"type": "WidgetRect", "anchoredPosition": [0, -200]}, {"type": "Image"},
         {"type": "Button", "onClick": [{"target": "Ads", "component": "AdManager", "call": "ShowSkinTrialVideo"}]},
-        {"type": "CheckRewardButton"}]}]}]})");
+        {"type": "NeedsVideoButton"}]}]}]})");
 }
 
 const Json* Widget(const Json& ui, const std::string& path, const std::string& kind) {

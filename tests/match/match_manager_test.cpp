@@ -24,7 +24,7 @@ constexpr const char* kPlayerTemplate = R"({
   "name": "Player", "tag": "Player",
   "components": [
     {"type": "ThrowObject", "enabled": false},
-    {"type": "StartTransform",
+    {"type": "StartPoses",
      "racingPosition": [1, 2, 0], "racingRotation": [0, 0, 10],
      "flippingPosition": [3, 4, 0], "flippingRotation": [0, 0, 20],
      "survivalPosition": [5, 6, 0], "survivalRotation": [0, 0, 30],
@@ -57,7 +57,7 @@ std::string MatchScene(const std::string& scene) {
   "objects": [
     {"name": "Sound", "components": [{"type": "AudioSource"},
       {"type": "SoundManager", "clickRight": "click", "clickWrong": "wrong"}]},
-    {"name": "Skins", "components": [{"type": "ListSkin", "families": [["Player"], [], ["Player", "PlayerB"]]}]},
+    {"name": "Skins", "components": [{"type": "SkinFamilies", "families": [["Player"], [], ["Player", "PlayerB"]]}]},
     {"name": "Camera", "components": [{"type": "FollowCamera"}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
       {"name": "Pause", "active": false, "components": [{"type": "WidgetRect"}]},

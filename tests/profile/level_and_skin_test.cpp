@@ -5,7 +5,7 @@
 #include "menu_support.h"
 #include "profile/menu_manager.h"
 #include "core/preference_keys.h"
-#include "profile/select_level.h"
+#include "profile/level_grid.h"
 #include "platform/render/mesh_renderer.h"
 #include "throw/template_data.h"
 
@@ -85,7 +85,7 @@ TEST_F(LevelGridTest, PagesStepWithinTheUnlockedRange) {
 TEST_F(LevelGridTest, ALevelButtonPlaysTheLevelItShowedWhenBuilt) {
   Open(2, 12, 0);
   m_->Click(kNext);
-  SelectLevel& grid = *MenuManager::Instance()->selectLevel;
+  LevelGrid& grid = *MenuManager::Instance()->selectLevel;
   grid.page = 0;  // moved without a rebuild
   m_->TakePlays();
   m_->Click(kGrid + "2/Button");  // shows 12
@@ -285,7 +285,7 @@ TEST(SkinPreview, MatchesThePlayerTemplatesOfTheSkinList) {
   m.Frames(1);
   Object* list = m.engine->Instantiate("SkinList", Vec3(0.0f), kIdentityRotation);
   ASSERT_NE(list, nullptr);
-  const ListSkin* skins = list->GetComponent<ListSkin>();
+  const SkinFamilies* skins = list->GetComponent<SkinFamilies>();
   ASSERT_NE(skins, nullptr);
   for (int f = 0; f < 15; ++f) {
     const std::vector<std::string>& templates = *skins->Family(f);

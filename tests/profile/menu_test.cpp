@@ -198,7 +198,7 @@ class MenuEntryTest : public EngineTest {
     WriteScene("Menu", R"({"objects": [
       {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
         {"name": "Cover", "components": [{"type": "WidgetRect"}, {"type": "Image"}]}]},
-      {"name": "Menu", "components": [{"type": "MenuManager", "bgTranstation": "Canvas/Cover"}]}]})");
+      {"name": "Menu", "components": [{"type": "MenuManager", "fadeOverlay": "Canvas/Cover"}]}]})");
     WriteScene("Gameplay2", R"({"objects": []})");
     WriteScene("Gameplay1Multiplayer", R"({"objects": []})");
     StartEngine();

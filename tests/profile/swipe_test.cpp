@@ -26,7 +26,7 @@ class SwipeTest : public EngineTest {
 TEST_F(SwipeTest, SetUpLowersTheThreshold) {
   Frames(1);
   EXPECT_FLOAT_EQ(swipe_->maxDistanceSwipe, 15.0f);
-  EXPECT_TRUE(swipe_->onceTime);
+  EXPECT_TRUE(swipe_->dragReportable);
 }
 
 TEST_F(SwipeTest, ThresholdAndDirection) {
@@ -50,18 +50,18 @@ TEST_F(SwipeTest, ThresholdAndDirection) {
     EXPECT_FALSE(swipe_->swipeLeft || swipe_->swipeRight || swipe_->swipeUp || swipe_->swipeDown);
     Pointer(PointerPhase::Move, from + c.delta);
     EXPECT_FALSE(swipe_->tap);
-    EXPECT_EQ(swipe_->isEventHandle, c.reported) << c.delta.x << "," << c.delta.y;
+    EXPECT_EQ(swipe_->dragReported, c.reported) << c.delta.x << "," << c.delta.y;
     EXPECT_EQ(swipe_->swipeLeft, c.left);
     EXPECT_EQ(swipe_->swipeRight, c.right);
     EXPECT_EQ(swipe_->swipeUp, c.up);
     EXPECT_EQ(swipe_->swipeDown, c.down);
-    EXPECT_EQ(swipe_->isEventHandleLeft, c.left);
-    EXPECT_EQ(swipe_->isEventHandleRight, c.right);
+    EXPECT_EQ(swipe_->latchedLeft, c.left);
+    EXPECT_EQ(swipe_->latchedRight, c.right);
     // The release raises the direction again from the last held delta and clears the latches.
     Pointer(PointerPhase::Up, from + c.delta);
     EXPECT_EQ(swipe_->swipeLeft, c.left);
     EXPECT_EQ(swipe_->swipeUp, c.up);
-    EXPECT_FALSE(swipe_->isEventHandleLeft || swipe_->isEventHandleRight || swipe_->isDraging);
+    EXPECT_FALSE(swipe_->latchedLeft || swipe_->latchedRight || swipe_->isDragging);
     EXPECT_EQ(swipe_->startTouch, Vec2(0.0f));
     Frames(1);
     EXPECT_FALSE(swipe_->swipeLeft || swipe_->swipeRight || swipe_->swipeUp || swipe_->swipeDown);
@@ -72,11 +72,11 @@ TEST_F(SwipeTest, OneReportPerDrag) {
   Pointer(PointerPhase::Down, {500, 700});
   Pointer(PointerPhase::Move, {470, 700});
   EXPECT_TRUE(swipe_->swipeLeft);
-  swipe_->isEventHandleLeft = false;  // the consumer acted
+  swipe_->latchedLeft = false;  // the consumer acted
   Pointer(PointerPhase::Move, {560, 700});
   Pointer(PointerPhase::Move, {420, 700});
   EXPECT_FALSE(swipe_->swipeLeft || swipe_->swipeRight);
-  EXPECT_FALSE(swipe_->isEventHandleLeft || swipe_->isEventHandleRight);
+  EXPECT_FALSE(swipe_->latchedLeft || swipe_->latchedRight);
   Pointer(PointerPhase::Up, {420, 700});
   EXPECT_TRUE(swipe_->swipeLeft);
 }

@@ -91,7 +91,7 @@ TEST_F(FollowCameraTest, AGoneTargetIsTakenAgainFromTheMatch) {
   WriteTemplate("Player", R"({"name": "Player", "tag": "Player",
     "components": [{"type": "ThrowObject"}], "children": [{"name": "PositionCamera", "position": [0, 1, 0]}]})");
   WriteScene("Gameplay2", R"({"objects": [
-    {"name": "Skins", "components": [{"type": "ListSkin", "families": [["Player"]]}]},
+    {"name": "Skins", "components": [{"type": "SkinFamilies", "families": [["Player"]]}]},
     {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "FollowCamera", "smoothTime": 1}]},
     {"name": "Manager", "components": [{"type": "MatchManager", "mode": "Flipping", "skins": "Skins", "followCamera": "Camera"}]}]})");
   StartEngine();

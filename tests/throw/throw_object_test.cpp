@@ -36,7 +36,7 @@ std::string ReadShipped(const std::string& relative) {
 // A player with no body: only its own rules move its fields.
 constexpr const char* kBare = R"({"name": "Bare", "tag": "Player", "components": [
   {"type": "ThrowObject"},
-  {"type": "StartTransform", "destroyPosition": [5, 1, 0], "destroyRotation": [0, 0, 90]}],
+  {"type": "StartPoses", "destroyPosition": [5, 1, 0], "destroyRotation": [0, 0, 90]}],
   "children": [{"name": "PositionCamera"}]})";
 
 std::string Label(const std::string& name) {
@@ -48,7 +48,7 @@ std::string Panel(const std::string& name, const std::string& children = "") {
 }
 
 struct SceneOptions {
-  std::string skins = R"("families": [["Bare"]])";  // the ListSkin fields; empty: the shipped skin list
+  std::string skins = R"("families": [["Bare"]])";  // the SkinFamilies fields; empty: the shipped skin list
   std::string groundTag = "MainObject";             // empty: no ground
   float groundTop = 0.0f;
 };
@@ -67,7 +67,7 @@ std::string GameplayScene(const std::string& scene, const SceneOptions& o) {
     {"name": "Sound", "components": [{"type": "AudioSource"},
       {"type": "SoundManager", "soundJump": "Jump", "soundCoin": "Coin", "clickRight": "click"}]},
     )" + (o.skins.empty() ? std::string(R"({"template": "SkinList", "name": "Skins"})")
-                          : R"({"name": "Skins", "components": [{"type": "ListSkin", )" + o.skins + "}]}") + R"(,
+                          : R"({"name": "Skins", "components": [{"type": "SkinFamilies", )" + o.skins + "}]}") + R"(,
     {"name": "Main Camera", "tag": "MainCamera", "position": [2.2, 2.8, -14], "components": [{"type": "Camera"}]},
     )" + ground + R"(
     {"name": "Spawn", "position": [0, 3, 0]},

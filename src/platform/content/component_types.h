@@ -2,8 +2,8 @@
 // The registry of component types content can name. Each type lists its fields and its
 // callable operations once, in a static Describe(TypeBuilder<T>&):
 //
-//   static void Describe(TypeBuilder<BackgroundLogo>& t) {
-//     t.Field("background", &BackgroundLogo::background).Field("logo", &BackgroundLogo::logo);
+//   static void Describe(TypeBuilder<SplashLogo>& t) {
+//     t.Field("background", &SplashLogo::background).Field("logo", &SplashLogo::logo);
 //   }
 //
 // Content loading, --check-content, button bindings and automation reads all use this table.
