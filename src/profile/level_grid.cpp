@@ -23,8 +23,8 @@ void SetInteractable(const Ref<Button>& button, bool interactable) {
 
 }  // namespace
 
-void LevelGrid::HandleSelectLevelUI1() { Build(true); }
-void LevelGrid::HandleSelectLevelUI2() { Build(false); }
+void LevelGrid::ShowCurrentLevelPage() { Build(true); }
+void LevelGrid::ShowPage() { Build(false); }
 
 void LevelGrid::Build(bool pageFromCurrentLevel) {
   Preferences& prefs = engine().prefs();
@@ -82,12 +82,12 @@ void LevelGrid::SetCurrentLevel(int level) {
 
 void LevelGrid::ButtonNext() {
   page = std::min(page + 1, maxPage);
-  HandleSelectLevelUI2();
+  ShowPage();
 }
 
 void LevelGrid::ButtonPrevious() {
   page = std::max(page - 1, 0);
-  HandleSelectLevelUI2();
+  ShowPage();
 }
 
 void LevelGrid::Describe(TypeBuilder<LevelGrid>& t) {
@@ -96,8 +96,8 @@ void LevelGrid::Describe(TypeBuilder<LevelGrid>& t) {
       .Field("buttonPrevious", &LevelGrid::buttonPrevious)
       .Field("page", &LevelGrid::page)
       .Field("maxPage", &LevelGrid::maxPage)
-      .Call("HandleSelectLevelUI1", &LevelGrid::HandleSelectLevelUI1)
-      .Call("HandleSelectLevelUI2", &LevelGrid::HandleSelectLevelUI2)
+      .Call("ShowCurrentLevelPage", &LevelGrid::ShowCurrentLevelPage)
+      .Call("ShowPage", &LevelGrid::ShowPage)
       .Call("SetCurrentLevel", &LevelGrid::SetCurrentLevel)
       .Call("ButtonNext", &LevelGrid::ButtonNext)
       .Call("ButtonPrevious", &LevelGrid::ButtonPrevious);

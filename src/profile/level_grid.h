@@ -20,12 +20,12 @@ class LevelGrid : public Component {
   int page = 0;
   int maxPage = 0;
 
-  void OnStart() override { HandleSelectLevelUI1(); }
+  void OnStart() override { ShowCurrentLevelPage(); }
 
   // Builds the grid on the page of the mode's current level (the menu calls it on a mode change).
-  void HandleSelectLevelUI1();
+  void ShowCurrentLevelPage();
   // Builds the grid for the page already in `page`.
-  void HandleSelectLevelUI2();
+  void ShowPage();
   void SetCurrentLevel(int level);
   void ButtonNext();
   void ButtonPrevious();

@@ -260,7 +260,7 @@ void MenuManager::ChangeTypeGame() {
     SetText(numberTypeGame2, number->text);
     SetText(numberTypeGame3, number->text);
   }
-  if (LevelGrid* grid = selectLevel.get()) grid->HandleSelectLevelUI1();
+  if (LevelGrid* grid = selectLevel.get()) grid->ShowCurrentLevelPage();
   PlayClickRight();
 }
 
