@@ -25,21 +25,21 @@ constexpr int kModeCount = 3;
 constexpr int kTrialSeconds = 600;
 
 std::string_view OfflineScene(int typeGame) {
-  switch (typeGame) {
-    case 0: return scenes::kRacing;
-    case 1: return scenes::kFlipping;
-    case 2: return scenes::kDestroy;
-    default: return {};
+  switch (static_cast<TypeGame>(typeGame)) {
+    case TypeGame::Racing: return scenes::kRacing;
+    case TypeGame::Flipping: return scenes::kFlipping;
+    case TypeGame::Destroy: return scenes::kDestroy;
   }
+  return {};
 }
 
 std::string_view OnlineScene(int typeGame) {
-  switch (typeGame) {
-    case 0: return scenes::kRacingOnline;
-    case 1: return scenes::kFlippingOnline;
-    case 2: return scenes::kDestroyOnline;
-    default: return {};
+  switch (static_cast<TypeGame>(typeGame)) {
+    case TypeGame::Racing: return scenes::kRacingOnline;
+    case TypeGame::Flipping: return scenes::kFlippingOnline;
+    case TypeGame::Destroy: return scenes::kDestroyOnline;
   }
+  return {};
 }
 
 void SetText(const Ref<Text>& label, const std::string& text) {

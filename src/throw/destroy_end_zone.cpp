@@ -38,9 +38,9 @@ void DestroyEndZone::OnContactBegin(const Contact& contact) {
     return;
   }
   Object* target = contact.otherObject;
-  if (target && !target->CompareTag(tags::kObjectGameplay4) && contact.otherBody)
+  if (target && !target->CompareTag(tags::kDestroyTarget) && contact.otherBody)
     target = &contact.otherBody->object();
-  if (!target || !target->CompareTag(tags::kObjectGameplay4)) return;
+  if (!target || !target->CompareTag(tags::kDestroyTarget)) return;
 
   if (IsOnlineMatch()) {
     if (DestroyTarget* t = target->GetComponent<DestroyTarget>()) t->DestroyMultiplayer_RPC();
