@@ -3,7 +3,8 @@
 # the libraries only through the engine layer. Two deliberate exceptions: core/math.h names
 # glm's vector types (the value types every layer shares), and src/app/ (the program itself)
 # parses the command line with CLI11 and speaks the automation protocol in JSON. Game code
-# never names glm:: either; core/math.h has what it needs.
+# never names glm:: either; core/math.h has what it needs. The game headers, compiled
+# together, must not reach the JSON library.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
@@ -27,6 +28,21 @@ while IFS= read -r line; do
   echo "check_includes: ${line%%:*} names glm directly; use the helpers of core/math.h" >&2
   status=1
 done < <(grep -rln --include='*.h' --include='*.cpp' 'glm::' src | grep -v -E '^src/(platform|core)/')
+
+# Nor does the JSON library reach a game header through the engine headers it includes: the
+# field tables are written in .cpp files (platform/content/describe.h is what headers need).
+all_headers="$(mktemp --suffix=.cpp)"
+trap 'rm -f "$all_headers"' EXIT
+for header in src/{ads,profile,online,throw,worlds,match}/*.h; do echo "#include \"${header#src/}\""; done >"$all_headers"
+if ! reached="$(${CXX:-c++} -std=c++20 -Isrc -fsyntax-only -H "$all_headers" 2>&1)"; then
+  echo "check_includes: the game headers do not compile on their own:" >&2
+  echo "$reached" >&2
+  status=1
+elif grep -q 'nlohmann' <<<"$reached"; then
+  echo "check_includes: a game header brings in the JSON library:" >&2
+  grep -B3 -m1 'nlohmann' <<<"$reached" >&2
+  status=1
+fi
 
 [ "$status" -eq 0 ] && echo "check_includes: library headers only in src/platform/" >&2
 exit "$status"

@@ -1,6 +1,7 @@
 #include "ads/needs_video_button.h"
 
 #include "ads/ad_manager.h"
+#include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
 namespace flipstick {

@@ -3,9 +3,10 @@
 // ad manager every frame (interactable while a video is ready).
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class Button;
 
 class NeedsVideoButton : public Component {
  public:

@@ -1,4 +1,5 @@
 #include "profile/level_grid.h"
+#include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
 #include <algorithm>

@@ -6,9 +6,10 @@
 
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class Button;
 
 class LevelGrid : public Component {
  public:
@@ -38,7 +39,7 @@ class LevelGrid : public Component {
   int maxLevel = 99;  // level indices 0..98 are counted when sizing the pages
   struct Attached {
     Ref<Button> button;
-    Button::HandlerId id;
+    int id;  // Button::HandlerId
   };
   std::vector<Attached> attached_;  // handlers of the last build, removed by the next
 };

@@ -1,5 +1,6 @@
 #include "profile/game_speed.h"
 #include "profile/menu_manager.h"
+#include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
 #include <algorithm>

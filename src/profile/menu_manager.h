@@ -8,9 +8,12 @@
 #include "core/instance.h"
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class Button;
+class Image;
+class Text;
 
 class LevelGrid;
 

@@ -1,4 +1,5 @@
 #include "profile/more_games_popup.h"
+#include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
 #include "platform/app/application.h"

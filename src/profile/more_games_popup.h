@@ -7,9 +7,12 @@
 #include "core/math.h"
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class Button;
+class Image;
+class Text;
 
 class MoreGamesPopup : public Component {
  public:

@@ -1,4 +1,5 @@
 #include "profile/name_entry.h"
+#include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
 #include "core/random.h"

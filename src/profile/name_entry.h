@@ -3,9 +3,10 @@
 // "PLAYER#" name when cancelled) and lets them change it later.
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class InputField;
 
 class NameEntry : public Component {
  public:

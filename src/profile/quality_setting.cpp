@@ -1,4 +1,6 @@
 #include "profile/quality_setting.h"
+#include "platform/widgets/widgets.h"
+#include "platform/render/post_process.h"
 #include "platform/content/component_types.h"
 
 #include "platform/render/quality.h"

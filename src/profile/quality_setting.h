@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "platform/content/describe.h"
-#include "platform/render/post_process.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class PostProcessProfile;
+class Text;
 
 class PostProcessProfiles : public Component {
  public:

@@ -1,4 +1,5 @@
 #include "profile/skin_carousel.h"
+#include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
 #include "platform/scene/engine.h"

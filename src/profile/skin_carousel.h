@@ -8,9 +8,10 @@
 
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class Text;
 
 class Swipe;
 

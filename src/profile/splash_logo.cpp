@@ -1,4 +1,5 @@
 #include "profile/splash_logo.h"
+#include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
 #include "core/math.h"

@@ -3,9 +3,10 @@
 // to white while the logo fades in over 1.5 s; after 3.5 s the menu loads.
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
+
+class Image;
 
 class SplashLogo : public Component {
  public:
