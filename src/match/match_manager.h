@@ -3,9 +3,9 @@
 // mode (game mode and online flag), read once; every component that plays differently by mode
 // asks it through MatchLink. Offline it makes the player's object from the selected skin at the
 // mode's start pose and settles the play when it ends (offline_play.cpp: coins, records, level
-// unlocks, the end panels); online it runs the match states (online_flow.cpp). It is the one
-// owner of the time scale (the pause) and of the scene's exits. Its HUD and panels are the
-// MatchHud on the same object.
+// unlocks, the end panels); online it runs the match states (online_flow.cpp). Its pause is
+// the only thing that stops game time, and it owns the scene's exits. Its HUD and panels are
+// the MatchHud on the same object.
 #include <string>
 #include <vector>
 
