@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cfloat>
@@ -369,6 +370,18 @@ Preferences::Connect Preferences::ConnectFile(std::string& error) {
   if (ec) {
     error = "cannot create " + file.parent_path().string() + " (" + ec.message() + ")";
     return Connect::Unreachable;
+  }
+
+  // A reader of a write-protected store creates its log and index write-protected too (SQLite
+  // copies the store's mode), which would keep every later writer read-only: once the store
+  // itself can be written, they get its mode back.
+  if (access(file.c_str(), W_OK) == 0) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const fs::path companion = WithSuffix(file, suffix);
+      if (fs::is_regular_file(companion, ec) && access(companion.c_str(), W_OK) != 0) {
+        fs::permissions(companion, fs::status(file, ec).permissions(), ec);
+      }
+    }
   }
 
   Connection conn;
