@@ -533,7 +533,7 @@ bool Preferences::SavePending() {
   }
   saveError_ = error;
   if (!failing_) {
-    Log("cannot save to " + file_.string() + " (" + error + "); changes stay in memory and are saved once the disk takes them");
+    Log(error + "; changes stay in memory and are saved once the disk takes them");
     failing_ = true;
   }
   return false;
@@ -555,7 +555,7 @@ bool Preferences::WritePending(std::string& error) {
   };
   auto run = [&](sqlite3_stmt* stmt) {
     const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
+    if (rc != SQLITE_DONE) error = "cannot save to " + file_.string() + " (" + sqlite3_errmsg(db_) + ")";
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return rc == SQLITE_DONE;
