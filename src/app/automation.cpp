@@ -47,10 +47,19 @@ float NeedNumber(const Json& request, const char* key) {
   if (!FitsFloat(v)) throw RequestError(std::string("\"") + key + "\" must be a finite number within float range");
   return v.get<float>();
 }
+// Pointer positions in pixels: a drag may leave the screen, but not by more than this, so that
+// no difference or sum of positions in the game's swipe arithmetic can overflow.
+constexpr double kMaxPointerPixels = 1.0e6;
+bool FitsPointer(const Json& v) { return FitsFloat(v) && std::fabs(v.get<double>()) <= kMaxPointerPixels; }
+float NeedCoordinate(const Json& request, const char* key) {
+  const Json& v = Need(request, key);
+  if (!FitsPointer(v)) throw RequestError(std::string("\"") + key + "\" must be a finite number of pixels, at most 1000000 off the screen");
+  return v.get<float>();
+}
 Vec2 NeedPoint(const Json& request, const char* key) {
   const Json& v = Need(request, key);
-  if (!v.is_array() || v.size() != 2 || !FitsFloat(v[0]) || !FitsFloat(v[1]))
-    throw RequestError(std::string("\"") + key + "\" must be [x, y], finite numbers within float range");
+  if (!v.is_array() || v.size() != 2 || !FitsPointer(v[0]) || !FitsPointer(v[1]))
+    throw RequestError(std::string("\"") + key + "\" must be [x, y], finite numbers of pixels at most 1000000 off the screen");
   return {v[0].get<float>(), v[1].get<float>()};
 }
 Json Vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
@@ -148,7 +157,7 @@ AutomationDriver::AutomationDriver(Engine& engine, float frameTime, ScreenshotFn
   };
   ops_["pointer"] = [this](const Json& r) {
     const std::string phase = NeedString(r, "phase");
-    const Vec2 at{NeedNumber(r, "x"), NeedNumber(r, "y")};
+    const Vec2 at{NeedCoordinate(r, "x"), NeedCoordinate(r, "y")};
     PointerPhase p;
     if (phase == "down") p = PointerPhase::Down;
     else if (phase == "move") p = PointerPhase::Move;

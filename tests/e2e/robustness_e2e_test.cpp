@@ -152,6 +152,7 @@ TEST(RobustnessE2E, NumbersBeyondFloatRangeAreRefusedAndPlayGoesOn) {
            R"({"op": "pointer", "phase": "down", "x": 3.5e38, "y": 100})",
            R"({"op": "pointer", "phase": "move", "x": 100, "y": -1e300})",
            R"({"op": "swipe", "from": [540, 300], "to": [540, 3.5e38]})",
+           R"({"op": "swipe", "from": [-3.4e38, -3.4e38], "to": [3.4e38, 3.4e38]})",
            R"({"op": "step", "dt": 1e39})",
            R"({"op": "set_pref", "key": "BestDistance", "type": "float", "value": 1e300})",
        }) {
