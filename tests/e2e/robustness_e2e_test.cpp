@@ -54,13 +54,7 @@ Finished RunGame(const TempDir& scratch, const std::vector<std::string>& args, c
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
     close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err);
-    std::vector<std::string> all{FLIPSTICK_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    ExecGame(args);
   }
   close(in[0]);
   close(out[1]);

@@ -468,7 +468,13 @@ bool Preferences::Reconnect(std::string& error) {
   return ConnectFile(error) == Connect::Open;
 }
 
-Preferences::~Preferences() { CloseFile(); }
+Preferences::~Preferences() {
+  // A last try for what still waits; what the disk still refuses is said, not silently dropped.
+  if (!pending_.empty() && !SavePending()) {
+    Log(std::to_string(pending_.size()) + " change(s) could not be saved to " + file_.string() + " before closing");
+  }
+  CloseFile();
+}
 
 void Preferences::CloseFile() {
   for (sqlite3_stmt* stmt : {upsert_, erase_, begin_, commit_}) sqlite3_finalize(stmt);
