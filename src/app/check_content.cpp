@@ -1,6 +1,8 @@
 #include "app/check_content.h"
 
 #include "app/game_types.h"
+#include <fstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,9 +26,31 @@ bool ClipPlays(const fs::path& contentDir, std::string_view clip) {
   return WavSeconds(ContentFile(contentDir / "sounds", clip, ".wav")) > 0.0f;
 }
 
-// Every clip an AudioSource names in a scene or template file. The walk keeps its own stack, so
-// no depth of nesting can overflow the program's.
-void CheckClipsIn(const fs::path& contentDir, const std::string& file, const Json& root, std::vector<std::string>& errors) {
+// A picture is drawn from content/pictures/NAME.png: the file must be there and be a PNG.
+bool PictureLoads(const fs::path& contentDir, std::string_view picture) {
+  const fs::path file = ContentFile(contentDir / "pictures", picture, ".png");
+  if (file.empty()) return false;
+  char signature[8] = {};
+  std::ifstream(file, std::ios::binary).read(signature, sizeof signature);
+  return std::string_view(signature, sizeof signature) == "\x89PNG\r\n\x1a\n";
+}
+
+// The files a component of a scene or template names: a sound source's clip, an image's
+// picture. The walk keeps its own stack, so no depth of nesting can overflow the program's.
+void CheckNamedFilesIn(const fs::path& contentDir, const std::string& file, const Json& root,
+                       std::vector<std::string>& errors) {
+  struct Named {
+    const char* type;
+    const char* field;  // also what the file is called: a clip, a picture
+    const char* folder;
+    const char* extension;
+    const char* format;
+    bool (*loads)(const fs::path&, std::string_view);
+  };
+  static constexpr Named kNamed[] = {
+      {"AudioSource", "clip", "sounds", ".wav", "WAV", &ClipPlays},
+      {"Image", "picture", "pictures", ".png", "PNG", &PictureLoads},
+  };
   std::vector<std::pair<const Json*, std::string>> pending{{&root, ""}};
   while (!pending.empty()) {
     auto [json, pointer] = std::move(pending.back());
@@ -37,12 +61,15 @@ void CheckClipsIn(const fs::path& contentDir, const std::string& file, const Jso
     }
     if (!json->is_object()) continue;
     const auto type = json->find("type");
-    const auto clip = json->find("clip");
-    if (type != json->end() && *type == "AudioSource" && clip != json->end() && clip->is_string() &&
-        !clip->get<std::string>().empty() && !ClipPlays(contentDir, clip->get<std::string>())) {
-      errors.push_back(ContentError{file, pointer + "/clip",
-                                    "expected a clip in content/sounds; \"" + clip->get<std::string>() +
-                                        ".wav\" is missing or not a WAV file"}.ToString());
+    for (const Named& named : kNamed) {
+      const auto name = json->find(named.field);
+      if (type == json->end() || *type != named.type || name == json->end() || !name->is_string()) continue;
+      const std::string value = name->get<std::string>();
+      if (value.empty() || named.loads(contentDir, value)) continue;
+      errors.push_back(ContentError{file, pointer + "/" + named.field,
+                                    std::string("expected a ") + named.field + " in content/" + named.folder + "; \"" +
+                                        value + named.extension + "\" is missing or not a " + named.format + " file"}
+                           .ToString());
     }
     for (const char* key : {"objects", "components", "children"}) {
       if (const auto it = json->find(key); it != json->end()) pending.emplace_back(&*it, pointer + "/" + key);
@@ -89,11 +116,11 @@ ContentCheck CheckAllContent(const std::filesystem::path& contentDir) {
   std::vector<ContentError> ignored;  // each file's own errors are listed above already
   for (const std::string& name : library.SceneNames()) {
     const std::string file = "scenes/" + name + ".json";
-    if (const Json* json = library.Load(file, ignored)) CheckClipsIn(contentDir, file, *json, check.errors);
+    if (const Json* json = library.Load(file, ignored)) CheckNamedFilesIn(contentDir, file, *json, check.errors);
   }
   for (const std::string& name : library.TemplateNames()) {
     const std::string file = "templates/" + name + ".json";
-    if (const Json* json = library.Load(file, ignored)) CheckClipsIn(contentDir, file, *json, check.errors);
+    if (const Json* json = library.Load(file, ignored)) CheckNamedFilesIn(contentDir, file, *json, check.errors);
   }
   return check;
 }

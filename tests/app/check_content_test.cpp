@@ -132,6 +132,12 @@ TEST(CheckContent, RejectsWhatTheGameCannotStartFrom) {
                                            {"type": "AudioSource", "clip": "chime"}]})");
        },
        "templates/Chime.json: /components/1/clip: expected a clip in content/sounds"},
+      {"an image whose picture is not a PNG",
+       [](const TempDir& d) {
+         d.Write("pictures/logo.png", "GIF89a");
+         d.Write("scenes/Start.json", R"({"objects": [{"name": "Logo", "components": [{"type": "Image", "picture": "logo"}]}]})");
+       },
+       "scenes/Start.json: /objects/0/components/0/picture: expected a picture in content/pictures"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
