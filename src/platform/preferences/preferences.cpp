@@ -276,11 +276,10 @@ bool MainFileAloneIsStore(const fs::path& file) {
 
 // When the file cannot be written, still play with the settings it holds. A WAL file in a
 // read-only folder can only be read as immutable, since its shared-memory index cannot be made.
-// True when the rows were read.
-bool LoadReadOnly(const fs::path& file, PrefMap& values) {
-  if (CheckPathKinds(file).verdict != Verdict::Usable) return false;
+void LoadReadOnly(const fs::path& file, PrefMap& values) {
+  if (CheckPathKinds(file).verdict != Verdict::Usable) return;
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return !fs::exists(fs::symlink_status(file, ec));
+  if (!fs::is_regular_file(file, ec)) return;
   for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
     sqlite3* raw = nullptr;
     const std::string uri = UriPath(file) + query;
@@ -290,10 +289,9 @@ bool LoadReadOnly(const fs::path& file, PrefMap& values) {
     if (rc != SQLITE_OK) continue;
     bool empty = false;
     if (CheckFile(raw, empty).verdict != Verdict::Usable) continue;
-    if (empty || LoadRows(raw, values) == SQLITE_OK) return true;
+    if (empty || LoadRows(raw, values) == SQLITE_OK) return;
     values.clear();
   }
-  return false;
 }
 
 std::string UtcStamp() {
@@ -355,7 +353,9 @@ std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
   prefs->file_ = dataDir / kFileName;
   std::string error;
   if (prefs->ConnectFile(error) != Connect::Open) {
-    prefs->loaded_ = LoadReadOnly(prefs->file_, prefs->values_);
+    // Read as it can be (perhaps without its newest writes, when its log cannot be read here):
+    // once the file can be written, its own values win for every key this session left alone.
+    LoadReadOnly(prefs->file_, prefs->values_);
     prefs->failing_ = true;
     prefs->saveError_ = error;
     Log(error + "; changes stay in memory and are saved once the file can be written");

@@ -467,6 +467,43 @@ TEST_F(PreferencesTest, ReadOnlyStoreKeepsPlayingFromMemory) {
   }
 }
 
+TEST_F(PreferencesTest, AStoreReadWithoutItsLogKeepsTheLogsValuesOnceItCanBeWritten) {
+  {
+    auto prefs = Preferences::Open(data_);
+    prefs->SetInt("Coin", 100);
+  }
+  // A newer write that lives only in the write-ahead log, as after a killed run; without its
+  // index, a reader in a read-only folder cannot use the log and sees the older value.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE prefs SET value = 500 WHERE key = 'Coin'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  fs::remove(fs::path(File()) += "-shm");
+  ASSERT_TRUE(fs::exists(fs::path(File()) += "-wal"));
+
+  const fs::perms before = fs::status(data_).permissions();
+  ExpectInChild([&] {
+    if (geteuid() == 0) {
+      for (const auto& entry : fs::recursive_directory_iterator(root_)) ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown(root_.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(setgid(65534), 0);
+      ASSERT_EQ(setuid(65534), 0);
+    }
+    fs::permissions(data_, fs::perms::owner_read | fs::perms::owner_exec);
+    testing::internal::CaptureStderr();
+    auto prefs = Preferences::Open(data_);
+    prefs->SetInt("level", 3);
+    EXPECT_FALSE(prefs->saved());
+    fs::permissions(data_, before);
+    EXPECT_TRUE(prefs->SavePending()) << prefs->saveError();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(prefs->GetInt("Coin"), 500);
+    EXPECT_EQ(ValueInFile(File(), "Coin"), "500");  // not the older copy read while locked out
+    EXPECT_EQ(ValueInFile(File(), "level"), "3");
+  });
+}
+
 TEST_F(PreferencesTest, FailingWriteKeepsPlayingFromMemory) {
   ExpectInChild([&] {
     auto prefs = Preferences::Open(data_);
