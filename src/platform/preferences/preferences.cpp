@@ -352,7 +352,7 @@ std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
   std::unique_ptr<Preferences> prefs(new Preferences());
   prefs->file_ = dataDir / kFileName;
   std::string error;
-  if (prefs->ConnectFile(error) != Connect::Open) {
+  if (!prefs->ConnectFile(error)) {
     // Read as it can be (perhaps without its newest writes, when its log cannot be read here):
     // once the file can be written, its own values win for every key this session left alone.
     LoadReadOnly(prefs->file_, prefs->values_);
@@ -363,13 +363,13 @@ std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
   return prefs;
 }
 
-Preferences::Connect Preferences::ConnectFile(std::string& error) {
+bool Preferences::ConnectFile(std::string& error) {
   const fs::path& file = file_;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
     error = "cannot create " + file.parent_path().string() + " (" + ec.message() + ")";
-    return Connect::Unreachable;
+    return false;
   }
 
   // A reader of a write-protected store creates its log and index write-protected too (SQLite
@@ -396,7 +396,7 @@ Preferences::Connect Preferences::ConnectFile(std::string& error) {
     std::string moveError;
     if (!MoveAside(wal, true, moved, moveError)) {
       error = "cannot move the stray " + wal.filename().string() + " aside (" + moveError + ")";
-      return Connect::Unreachable;
+      return false;
     }
     fs::remove(WithSuffix(file, "-shm"), ec);  // its index describes the log just moved
     Log(wal.string() + " does not belong to " + file.filename().string() + " (" + attempt.reason + "); moved it to " +
@@ -410,18 +410,18 @@ Preferences::Connect Preferences::ConnectFile(std::string& error) {
     std::string moveError;
     if (!MoveAside(file, false, moved, moveError)) {
       error = problem + " and cannot be moved aside (" + moveError + ")";
-      return Connect::Damaged;
+      return false;
     }
     attempt = OpenForWriting(file, conn, onDisk);
     if (attempt.verdict != Verdict::Usable) {
       error = problem + "; moved it to " + moved.filename().string() + " but cannot start a new one (" +
               attempt.reason + ")";
-      return Connect::Damaged;
+      return false;
     }
     Log(problem + "; moved it to " + moved.filename().string() + " and started a new one");
   } else if (attempt.verdict == Verdict::Unreachable) {
     error = "cannot write " + file.string() + " (" + attempt.reason + ")";
-    return Connect::Unreachable;
+    return false;
   }
 
   // Memory and file meet: the file fills in what memory lacks; a key this session wrote keeps
@@ -451,7 +451,7 @@ Preferences::Connect Preferences::ConnectFile(std::string& error) {
   begin_ = conn.begin.release();
   commit_ = conn.commit.release();
   db_ = conn.db.release();
-  return Connect::Open;
+  return true;
 }
 
 // A file deleted or replaced under an open connection would take writes that no later run
@@ -465,7 +465,7 @@ bool Preferences::SameFileStillThere() const {
 bool Preferences::Reconnect(std::string& error) {
   if (db_ != nullptr && SameFileStillThere()) return true;
   if (db_ != nullptr) CloseFile();
-  return ConnectFile(error) == Connect::Open;
+  return ConnectFile(error);
 }
 
 Preferences::~Preferences() {

@@ -80,11 +80,12 @@ class Preferences {
   static constexpr std::chrono::seconds kRetryInterval{3};
 
  private:
-  enum class Connect { Open, Damaged, Unreachable };
   Preferences() = default;
   void Put(std::string_view key, PrefValue value);
   bool WritePending(std::string& error);
-  Connect ConnectFile(std::string& error);
+  // Opens the file for writing (moving a damaged one or a stray log aside) and merges it with
+  // memory; false with the reason in `error`.
+  bool ConnectFile(std::string& error);
   bool Reconnect(std::string& error);
   bool SameFileStillThere() const;
   void CloseFile();
