@@ -28,7 +28,7 @@ void MatchHud::ShowPlayRow(bool levelMode) {
   SetActive(endlessHud, !levelMode);
 }
 
-void MatchHud::ShowLevel(int level) { SetText(levelText, "LEVEL " + std::to_string(level + 1)); }
+void MatchHud::ShowLevel(int level) { SetText(levelText, "LEVEL " + std::to_string(int64_t{level} + 1)); }
 void MatchHud::ShowLive(const std::string& value) { SetText(liveText, value); }
 void MatchHud::ShowBest(const std::string& best) { SetText(bestText, best); }
 

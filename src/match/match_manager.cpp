@@ -2,6 +2,7 @@
 
 #include "ads/ad_manager.h"
 #include "core/names.h"
+#include "core/saturating.h"
 #include "match/match_hud.h"
 #include "platform/content/component_types.h"
 #include "platform/scene/engine.h"
@@ -123,8 +124,8 @@ void MatchManager::WatchAdsX5Coin() {
     MatchManager* match = self.get();
     if (!match) return;
     const int share = match->coins_;
-    match->PayCoins(4 * share);
-    match->coins_ = 5 * share;
+    match->PayCoins(SaturateToInt32(int64_t{4} * share));
+    match->coins_ = SaturateToInt32(int64_t{5} * share);
     if (MatchHud* panels = match->hud()) panels->ShowEndCoins(match->mode_.online, match->coins_);
   });
 }

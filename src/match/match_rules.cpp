@@ -4,6 +4,7 @@
 
 #include "core/labels.h"
 #include "core/preference_keys.h"
+#include "core/saturating.h"
 #include "platform/preferences/preferences.h"
 
 namespace flipstick {
@@ -110,9 +111,9 @@ int CurrentLevel(const Preferences& prefs) { return prefs.GetInt(keys::CurrentLe
 
 void UnlockNextLevel(Preferences& prefs) {
   const int mode = prefs.GetInt(keys::kTypeGame);
-  const int level = prefs.GetInt(keys::CurrentLevel(mode));
-  prefs.SetString(keys::LevelMode(mode, level + 1), keys::kOK);
-  prefs.SetInt(keys::CurrentLevel(mode), level + 1);
+  const int next = SaturatingAdd(prefs.GetInt(keys::CurrentLevel(mode)), 1);
+  prefs.SetString(keys::LevelMode(mode, next), keys::kOK);
+  prefs.SetInt(keys::CurrentLevel(mode), next);
 }
 
 }  // namespace flipstick

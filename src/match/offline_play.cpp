@@ -2,6 +2,7 @@
 // or endless start, the live counters and level wins, and the settling of an ended play
 // (coins, records, level unlocks, the end panels).
 #include "core/preference_keys.h"
+#include "core/saturating.h"
 #include "match/match_hud.h"
 #include "match/match_manager.h"
 #include "match/match_rules.h"
@@ -96,7 +97,7 @@ void MatchManager::FollowOfflinePlay() {
 
 void MatchManager::PayCoins(int coins) {
   Preferences& prefs = engine().prefs();
-  prefs.SetInt(keys::kCoin, prefs.GetInt(keys::kCoin) + coins);
+  prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), coins));
 }
 
 void MatchManager::PlayEnded(const PlayResult& result) {
@@ -124,7 +125,7 @@ void MatchManager::SettleOfflinePlay(const PlayResult& result) {
   end.best = ValueLabel(mode_.game, StoredBest(prefs, mode_.game));
   end.coins = coins_;
   if (MatchHud* panels = hud()) panels->ShowEnd(end);
-  prefs.SetInt(keys::kCountRateGame, prefs.GetInt(keys::kCountRateGame) + 1);
+  prefs.SetInt(keys::kCountRateGame, SaturatingAdd(prefs.GetInt(keys::kCountRateGame), 1));
 }
 
 }  // namespace flipstick

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/preference_keys.h"
+#include "core/saturating.h"
 #include "match/match_hud.h"
 #include "match/match_manager.h"
 #include "match/match_rules.h"
@@ -54,7 +55,7 @@ void MatchManager::OnlineFrame() {
         endShown_ = true;
         StartRoutine(ShowOnlineEnd());
         Preferences& prefs = engine().prefs();
-        prefs.SetInt(keys::kCountRateGame, prefs.GetInt(keys::kCountRateGame) + 1);
+        prefs.SetInt(keys::kCountRateGame, SaturatingAdd(prefs.GetInt(keys::kCountRateGame), 1));
         if (FollowCamera* follow = followCamera_.get()) follow->target = nullptr;
       }
       break;

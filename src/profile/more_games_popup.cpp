@@ -2,6 +2,7 @@
 #include "platform/widgets/widgets.h"
 #include "platform/content/component_types.h"
 
+#include "core/saturating.h"
 #include "platform/app/application.h"
 #include "platform/scene/engine.h"
 #include "core/preference_keys.h"
@@ -28,7 +29,7 @@ void MoreGamesPopup::OnStart() {
     });
   }
   // 19, 0, 1, ..., 17, 19, 0, ...: game 18 is left out of the rotation.
-  prefs.SetInt(keys::kIDGamePopupAds, id + 1);
+  prefs.SetInt(keys::kIDGamePopupAds, SaturatingAdd(id, 1));
   if (prefs.GetInt(keys::kIDGamePopupAds) == 18) prefs.SetInt(keys::kIDGamePopupAds, 19);
   if (prefs.GetInt(keys::kIDGamePopupAds) >= 20) prefs.SetInt(keys::kIDGamePopupAds, 0);
 }

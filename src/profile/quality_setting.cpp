@@ -3,6 +3,7 @@
 #include "platform/render/post_process.h"
 #include "platform/content/component_types.h"
 
+#include "core/saturating.h"
 #include "platform/render/quality.h"
 #include "platform/scene/engine.h"
 #include "core/preference_keys.h"
@@ -34,7 +35,7 @@ void QualitySetting::OnStart() {
 void QualitySetting::SetQualityGraphic() {
   Preferences& prefs = engine().prefs();
   // Also wraps a stored level that a build with fewer levels no longer has.
-  int level = prefs.GetInt(keys::kQualityGraphic) + 1;
+  int level = SaturatingAdd(prefs.GetInt(keys::kQualityGraphic), 1);
   if (level >= Quality::count() || level < 0) level = 0;
   prefs.SetInt(keys::kQualityGraphic, level);
   Quality::SetLevel(level, true);

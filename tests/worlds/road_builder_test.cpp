@@ -10,7 +10,7 @@ namespace flipstick::testing {
 namespace {
 
 // Three road segments, two props of different widths and a goal stored at y 0.5, z -1.
-class DynamicMapTest : public WorldsFixture {
+class RoadBuilderTest : public WorldsFixture {
  protected:
   void SetUp() override {
     for (const char* seg : {"SegA", "SegB", "SegC"}) WriteTemplate(seg, std::string("{\"name\": \"") + seg + "\"}");
@@ -38,7 +38,7 @@ class DynamicMapTest : public WorldsFixture {
   QuietMatch* match_ = nullptr;
 };
 
-TEST_F(DynamicMapTest, InitialCourseLaysTenSegmentsInCycleAndTenPropsAtTheirGaps) {
+TEST_F(RoadBuilderTest, InitialCourseLaysTenSegmentsInCycleAndTenPropsAtTheirGaps) {
   Random::Seed(11);
   Map("Gameplay1");
   match_->current = &AddPlayer(Vec3(0.0f));
@@ -78,7 +78,7 @@ TEST_F(DynamicMapTest, InitialCourseLaysTenSegmentsInCycleAndTenPropsAtTheirGaps
   EXPECT_FLOAT_EQ(map.roadEnd.x, 23.5f);
 }
 
-TEST_F(DynamicMapTest, GoalStandsWhereTheModeAsks) {
+TEST_F(RoadBuilderTest, GoalStandsWhereTheModeAsks) {
   struct Case {
     const char* scene;
     const char* offlineMode;
@@ -116,7 +116,7 @@ TEST_F(DynamicMapTest, GoalStandsWhereTheModeAsks) {
   }
 }
 
-TEST_F(DynamicMapTest, ExtensionNeedsALookAheadOfTenOrMoreBeforeEachBatch) {
+TEST_F(RoadBuilderTest, ExtensionNeedsALookAheadOfTenOrMoreBeforeEachBatch) {
   RoadBuilder& map = Map("Gameplay1");
   QuietPlayer& player = AddPlayer(Vec3(0.0f));
   match_->current = &player;
@@ -144,7 +144,7 @@ TEST_F(DynamicMapTest, ExtensionNeedsALookAheadOfTenOrMoreBeforeEachBatch) {
   EXPECT_EQ(map.roadsLaid, 0);  // 30 segments: the next is A again
 }
 
-TEST_F(DynamicMapTest, OnlineCourseIsFixedAndTheMasterSendsEachPropsFinalPose) {
+TEST_F(RoadBuilderTest, OnlineCourseIsFixedAndTheMasterSendsEachPropsFinalPose) {
   Random::Seed(5);
   RoadBuilder& map = Map("Gameplay1Multiplayer", true);
   FakeRoom room(*engine_, true);
@@ -178,7 +178,7 @@ TEST_F(DynamicMapTest, OnlineCourseIsFixedAndTheMasterSendsEachPropsFinalPose) {
   EXPECT_EQ(Props().size(), 85u);
 }
 
-TEST_F(DynamicMapTest, PeerThatIsNotMasterLaysNoPropsAndDrawsNothing) {
+TEST_F(RoadBuilderTest, PeerThatIsNotMasterLaysNoPropsAndDrawsNothing) {
   RoadBuilder& map = Map("Gameplay1Multiplayer", true);
   FakeRoom room(*engine_, false);
   Frames(1);
@@ -191,7 +191,7 @@ TEST_F(DynamicMapTest, PeerThatIsNotMasterLaysNoPropsAndDrawsNothing) {
   EXPECT_EQ(next, Random::Range(0.0f, 1.0f));  // the random source was left alone
 }
 
-TEST_F(DynamicMapTest, PlacementMessagesMoveEveryViewWithTheId) {
+TEST_F(RoadBuilderTest, PlacementMessagesMoveEveryViewWithTheId) {
   RoadBuilder& map = Map("Gameplay1Multiplayer", true);
   Object& a = engine_->CreateObject("A");
   Object& b = engine_->CreateObject("B");

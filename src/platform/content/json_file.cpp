@@ -8,6 +8,12 @@ namespace flipstick {
 
 std::optional<Json> ReadJsonFile(const std::filesystem::path& path, const std::string& shown,
                                  std::vector<ContentError>& errors) {
+  // Only a regular file: a folder or a device (a FIFO would block the read) is refused.
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    errors.push_back({shown, "", "expected a file; this is a folder or a device"});
+    return std::nullopt;
+  }
   std::ifstream in(path);
   if (!in) {
     errors.push_back({shown, "", "expected a readable file; it is missing"});
