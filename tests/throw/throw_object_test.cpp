@@ -722,5 +722,25 @@ TEST_F(ThrowTest, ARestartOverThePauseOpensTheSceneAtNormalSpeed) {
   EXPECT_TRUE(RunUntil([&] { return Player().readyToThrow; }, 3.0f));
 }
 
+// A long-lived or edited profile: the match's sums saturate instead of wrapping.
+TEST_F(ThrowTest, TheMatchsSumsStayAtTheIntLimit) {
+  LoadSkin("Gameplay1", 0, 0, "MainObject", [](Preferences& p) {
+    p.SetString(keys::kOfflineMode, keys::kLevelMode);
+    p.SetInt(keys::kCoin, INT32_MAX - 1);
+    p.SetInt(keys::kCountRateGame, INT32_MAX);
+    p.SetInt(keys::kTypeGame, 0);
+    p.SetInt(keys::CurrentLevel(0), INT32_MAX);
+  });
+  Frames(1);
+  Player().distance = 100;  // five coins
+  Player().won = true;
+  Player().EndPlay();
+  Frames(2);
+  EXPECT_EQ(match_->coins(), 5);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kCoin), INT32_MAX);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kCountRateGame), INT32_MAX);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::CurrentLevel(0)), INT32_MAX);
+}
+
 }  // namespace
 }  // namespace flipstick::testing
