@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ads/needs_video_button.h"
 #include "core/labels.h"
 #include "platform/content/component_types.h"
 #include "platform/scene/engine.h"
@@ -46,6 +47,12 @@ bool MatchHud::pauseShown() const {
   return pause && pause->activeSelf();
 }
 
+bool MatchHud::endShown() const {
+  for (const Ref<Object>* panel : {&endlessEndPanel, &levelEndPanel, &onlineEndPanel})
+    if (const Object* o = panel->get(); o && o->activeSelf()) return true;
+  return false;
+}
+
 void MatchHud::ShowEnd(const EndOfPlay& end) {
   // The record labels are kept up to date in level mode too, behind the level panel.
   SetText(endValueText, end.value);
@@ -64,6 +71,11 @@ void MatchHud::ShowEnd(const EndOfPlay& end) {
 
 void MatchHud::ShowEndCoins(bool online, int coins) {
   SetText(online ? onlineEndCoinsText : (levelMode_ ? levelEndCoinsText : endCoinsText), std::to_string(coins));
+}
+
+void MatchHud::SpendRewardButtons() {
+  for (const Ref<NeedsVideoButton>& button : rewardButtons)
+    if (NeedsVideoButton* b = button.get()) b->Spend();
 }
 
 void MatchHud::ShowSearch(float seconds, int players, int roomSize, const std::string& dots) {
@@ -123,6 +135,7 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("endCoinsText", &H::endCoinsText)
       .Field("levelResultText", &H::levelResultText)
       .Field("levelEndCoinsText", &H::levelEndCoinsText)
+      .Field("rewardButtons", &H::rewardButtons)
       .Field("searchingPanel", &H::searchingPanel)
       .Field("spectatingPanel", &H::spectatingPanel)
       .Field("onlineEndPanel", &H::onlineEndPanel)

@@ -4,6 +4,7 @@
 // labels, and the fade-in as the scene opens. It shows what the match tells it and decides
 // nothing. Every reference is optional: a scene shows only the labels it has.
 #include <string>
+#include <vector>
 
 #include "core/match_mode.h"
 #include "core/math.h"
@@ -13,6 +14,7 @@
 namespace flipstick {
 
 class Image;
+class NeedsVideoButton;
 class Text;
 
 // What the end panel of an offline play shows.
@@ -32,6 +34,8 @@ class MatchHud : public Component {
   // Offline panels: pause, endless end (value, best, coins), level end (result, coins, buttons).
   Ref<Object> pausePanel, endlessEndPanel, levelEndPanel, nextButton, restartButton;
   Ref<Text> endValueText, endBestText, endCoinsText, levelResultText, levelEndCoinsText;
+  // The end panels' five-fold coins buttons: one reward per play, then they grey out.
+  std::vector<Ref<NeedsVideoButton>> rewardButtons;
   // Online: the search panel and status, the spectating panel, the end panel.
   Ref<Object> searchingPanel, spectatingPanel, onlineEndPanel;
   Ref<Text> onlineStatusText, searchTimeText, onlineEndCoinsText, onlineEndRatingText, onlineEndPlaceText;
@@ -46,9 +50,12 @@ class MatchHud : public Component {
   Vec2 barSize() const { return barSize_; }
   void ShowPause(bool shown);
   bool pauseShown() const;
+  // An end panel (offline or online) is on screen.
+  bool endShown() const;
   void ShowEnd(const EndOfPlay& end);
   // The coins label of the end panel on screen (online or offline), after a reward multiplied them.
   void ShowEndCoins(bool online, int coins);
+  void SpendRewardButtons();
   // Online search and countdown.
   void ShowSearch(float seconds, int players, int roomSize, const std::string& dots);
   void ShowStatus(const std::string& status);
