@@ -430,6 +430,22 @@ TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
   EXPECT_NEAR(p.Object()["position"][2].get<float>(), 0.0f, 0.01f);
 }
 
+TEST(MatchE2E, BackKeyOnTheEndCardIsIgnored) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Load("Gameplay4");
+  ASSERT_TRUE(p.WaitForReady());
+  p.Swipe(0, 600);  // a miss: the end card follows
+  ASSERT_TRUE(p.StepUntil([&] { return p.Shown().count(std::string(kEndPanel) + "Score") > 0; }, 900));
+  p.Key();
+  p.Step(2);
+  const auto shown = p.Shown();
+  EXPECT_FALSE(shown.count("Canvas/PausePanel/Card/ResumeButton")) << "the pause panel opened behind the end card";
+  EXPECT_TRUE(shown.count(std::string(kEndPanel) + "Score"));
+  EXPECT_EQ(p.TimeScale(), 1.0);
+}
+
 TEST(MatchE2E, BackKeyPausesAndTheMenuButtonLeavesAtNormalSpeed) {
   TempDir data;
   Player p(data);
