@@ -94,6 +94,23 @@ void MatchHud::RemoveSearchGroup() {
   }
 }
 
+Routine MatchHud::FlashLifeLost() {
+  constexpr float kSeconds = 0.5f, kPeak = 0.5f;
+  const double start = engine().clock().unscaledTime();
+  for (;;) {
+    Image* flash = lifeLostFlash.get();
+    if (!flash) co_return;
+    const float t = static_cast<float>((engine().clock().unscaledTime() - start) / kSeconds);
+    if (t >= 1.0f) {
+      flash->set_enabled(false);
+      co_return;
+    }
+    flash->set_enabled(true);
+    flash->color.a = kPeak * (1.0f - (t < 0.0f ? 0.0f : t));
+    co_await NextFrame{};
+  }
+}
+
 Routine MatchHud::FadeIn(float seconds) {
   // Unscaled time, so the scene opens the same way whatever the time scale.
   const double start = engine().clock().unscaledTime();
@@ -145,6 +162,7 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("onlineEndRatingText", &H::onlineEndRatingText)
       .Field("onlineEndPlaceText", &H::onlineEndPlaceText)
       .Field("fadeOverlay", &H::fadeOverlay)
+      .Field("lifeLostFlash", &H::lifeLostFlash)
       .Field("barSize", &H::barSize_);
 }
 

@@ -40,6 +40,7 @@ class MatchHud : public Component {
   Ref<Object> searchingPanel, spectatingPanel, onlineEndPanel;
   Ref<Text> onlineStatusText, searchTimeText, onlineEndCoinsText, onlineEndRatingText, onlineEndPlaceText;
   Ref<Image> fadeOverlay;  // full-screen black that fades out as the scene opens
+  Ref<Image> lifeLostFlash;  // survival: full-screen red that flashes when a life is lost
 
   void ShowPlayRow(bool levelMode);
   void ShowLevel(int level);
@@ -65,6 +66,8 @@ class MatchHud : public Component {
 
   // Fades the overlay from black over `seconds` of unscaled time.
   Routine FadeIn(float seconds);
+  // Flashes `lifeLostFlash` from half opaque to clear over 0.5 s of unscaled time.
+  Routine FlashLifeLost();
 
   static void Describe(TypeBuilder<MatchHud>& t);
 

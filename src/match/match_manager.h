@@ -44,6 +44,7 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   int destroyScore() const override { return destroyScore_; }
   void AddDestroyHit() override { ++destroyScore_; }
   void PlayEnded(const PlayResult& result) override;
+  void LifeLost(int lost) override;
   void EndOnlineMatch() override { state_ = MatchState::Ended; }
 
   // Buttons of the pause and end panels.

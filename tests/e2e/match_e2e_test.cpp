@@ -80,6 +80,16 @@ class Player {
     return out;
   }
   Json Prefs() { return game_.Send({{"op", "prefs"}})["prefs"]; }
+  Json StartPose(const std::string& field) {
+    return game_.Send({{"op", "get"}, {"path", Object()["path"]}, {"component", "StartPoses"}, {"field", field}})["value"];
+  }
+  // The opacity of the image at `path`, 0 when it is not shown.
+  float Alpha(const std::string& path) {
+    const Json ui = game_.Send(Json{{"op", "ui"}});
+    for (const auto& w : ui["widgets"])
+      if (w["path"] == path && w["kind"] == "image") return w["alpha"].get<float>();
+    return 0.0f;
+  }
   size_t Tagged(const std::string& tag) { return game_.Send({{"op", "objects"}, {"tag", tag}})["objects"].size(); }
   size_t SoundManagers() { return game_.Send({{"op", "objects"}, {"component", "SoundManager"}})["objects"].size(); }
   void Key() { game_.Send({{"op", "key"}, {"key", "back"}}); }
@@ -194,9 +204,12 @@ TEST(MatchE2E, SurvivalEndsWithTheThirdLostLifeAndPaysForTheTimeSurvived) {
     const auto shown = p.Shown();
     for (int h = 1; h <= 3; ++h) EXPECT_EQ(shown.count(heart + std::to_string(h)), h > lost ? 1u : 0u) << "heart " << h;
     if (lost < 3) {
-      // Lives left: back at the spawn point, held, and nothing paid or shown yet.
+      // Lives left: back at the spawn point in the start pose, held, the loss flashed, and
+      // nothing paid or shown yet.
       EXPECT_EQ(p.Throw("state"), "Playing");
       EXPECT_NEAR(p.Object()["position"][1].get<float>(), 3.0f, 1e-3f);
+      EXPECT_EQ(p.Object()["euler"], p.StartPose("survivalRotation")) << "it came back in the turn it died in";
+      EXPECT_GT(p.Alpha("Canvas/LifeLostFlash"), 0.0f);
       EXPECT_FALSE(shown.count(std::string(kEndPanel) + "Score"));
       EXPECT_EQ(p.Prefs()["Coin"]["value"], 10);
     }
