@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/game_command.h"
+
 namespace flipstick::testing {
 
 AutomationClient::AutomationClient(const std::vector<std::string>& args) {
@@ -17,7 +19,8 @@ AutomationClient::AutomationClient(const std::vector<std::string>& args) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-    std::vector<std::string> all{FLIPSTICK_BINARY, "--automation"};
+    std::vector<std::string> all = GameCommand();
+    all.emplace_back("--automation");
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());

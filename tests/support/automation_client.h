@@ -12,7 +12,7 @@ namespace flipstick::testing {
 class AutomationClient {
  public:
   using Json = nlohmann::json;
-  // Starts FLIPSTICK_BINARY with `--automation` and `args` (add --headless or --offscreen).
+  // Starts the game (GameCommand) with `--automation` and `args` (add --headless or --offscreen).
   explicit AutomationClient(const std::vector<std::string>& args);
   ~AutomationClient();
   AutomationClient(const AutomationClient&) = delete;
