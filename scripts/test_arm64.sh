@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./test --arm64: cross-builds the game and its tests for arm64 Linux, runs the unit and headless
 # end-to-end tests under qemu-aarch64, then plays one seeded session on the arm64 and the native
-# build and compares every reply (scripts/compare_runs.py).
+# build and compares every reply (scripts/compare_runs.py); last, checks the Android build's
+# configuration with stand-ins for the NDK (scripts/check_android.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
@@ -24,4 +25,6 @@ fi
 build_tree "$ROOT/build/test" RelWithDebInfo
 python3 "$ROOT/scripts/compare_runs.py" "$ROOT/tests/seeded/session.jsonl" \
   --game "$ROOT/build/test/flipstick" --game qemu-aarch64 "$ARM64/flipstick"
+# The Android build's wiring and its Android code paths, as far as they can be built here.
+"$ROOT/scripts/check_android.sh"
 echo "test --arm64: all passed" >&2
