@@ -5,6 +5,13 @@ set(FLIPSTICK_ANDROID_DEPS "${CMAKE_SOURCE_DIR}/android/app/jni" CACHE PATH
     "Folder holding the dependencies' source trees for the Android build")
 set(deps "${FLIPSTICK_ANDROID_DEPS}")
 
+# Turns the given options of a dependency's own build off.
+function(flipstick_options_off)
+  foreach(option IN LISTS ARGN)
+    set(${option} OFF CACHE BOOL "" FORCE)
+  endforeach()
+endfunction()
+
 foreach(tree SDL SDL_ttf SDL_mixer bullet3 sqlite glm json CLI11 stb)
   if(NOT EXISTS "${deps}/${tree}")
     message(FATAL_ERROR "Android build: ${deps}/${tree} is missing (see docs/android.md)")
@@ -12,29 +19,21 @@ foreach(tree SDL SDL_ttf SDL_mixer bullet3 sqlite glm json CLI11 stb)
 endforeach()
 
 # Everything links into libmain.so but SDL itself: SDL's Java glue loads libSDL2.so.
-set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+flipstick_options_off(BUILD_SHARED_LIBS SDL_STATIC SDL_TEST)
 set(SDL_SHARED ON CACHE BOOL "" FORCE)
-set(SDL_STATIC OFF CACHE BOOL "" FORCE)
-set(SDL_TEST OFF CACHE BOOL "" FORCE)
 add_subdirectory("${deps}/SDL" "${CMAKE_BINARY_DIR}/deps/SDL" EXCLUDE_FROM_ALL)
 set(SDL2TTF_VENDORED ON CACHE BOOL "" FORCE)     # FreeType from SDL_ttf's external/
-set(SDL2TTF_HARFBUZZ OFF CACHE BOOL "" FORCE)    # the interface text needs no shaping
-set(SDL2TTF_SAMPLES OFF CACHE BOOL "" FORCE)
+flipstick_options_off(SDL2TTF_HARFBUZZ SDL2TTF_SAMPLES)  # the interface text needs no shaping
 add_subdirectory("${deps}/SDL_ttf" "${CMAKE_BINARY_DIR}/deps/SDL_ttf" EXCLUDE_FROM_ALL)
 # The game's sounds are WAV, which SDL_mixer reads itself: no codec libraries.
-set(SDL2MIXER_SAMPLES OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_OPUS OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_FLAC OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_MP3 OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_VORBIS OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_MOD OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_MIDI OFF CACHE BOOL "" FORCE)
+flipstick_options_off(SDL2MIXER_SAMPLES SDL2MIXER_OPUS SDL2MIXER_FLAC SDL2MIXER_MP3 SDL2MIXER_VORBIS
+                      SDL2MIXER_MOD SDL2MIXER_MIDI)
 add_subdirectory("${deps}/SDL_mixer" "${CMAKE_BINARY_DIR}/deps/SDL_mixer" EXCLUDE_FROM_ALL)
 
 # The game includes <SDL2/SDL.h> as on Linux; SDL's source trees keep their headers unprefixed.
 set(sdl_prefix "${CMAKE_BINARY_DIR}/sdl-prefix")
 foreach(header SDL.h SDL_system.h SDL_ttf.h SDL_mixer.h)
-  file(WRITE "${sdl_prefix}/SDL2/${header}" "#include <${header}>\n")
+  file(CONFIGURE OUTPUT "${sdl_prefix}/SDL2/${header}" CONTENT "#include <${header}>\n" @ONLY)
 endforeach()
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
 target_include_directories(PkgConfig::SDL2 INTERFACE "${sdl_prefix}")
@@ -48,15 +47,8 @@ target_link_libraries(PkgConfig::GLES INTERFACE GLESv3 EGL)
 add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
 
 # Bullet: only the three libraries the game links, single precision as Debian builds it.
-set(BUILD_BULLET2_DEMOS OFF CACHE BOOL "" FORCE)
-set(BUILD_CPU_DEMOS OFF CACHE BOOL "" FORCE)
-set(BUILD_OPENGL3_DEMOS OFF CACHE BOOL "" FORCE)
-set(BUILD_EXTRAS OFF CACHE BOOL "" FORCE)
-set(BUILD_UNIT_TESTS OFF CACHE BOOL "" FORCE)
-set(BUILD_PYBULLET OFF CACHE BOOL "" FORCE)
-set(BUILD_BULLET3 OFF CACHE BOOL "" FORCE)
-set(USE_DOUBLE_PRECISION OFF CACHE BOOL "" FORCE)
-set(INSTALL_LIBS OFF CACHE BOOL "" FORCE)
+flipstick_options_off(BUILD_BULLET2_DEMOS BUILD_CPU_DEMOS BUILD_OPENGL3_DEMOS BUILD_EXTRAS BUILD_UNIT_TESTS
+                      BUILD_PYBULLET BUILD_BULLET3 USE_DOUBLE_PRECISION INSTALL_LIBS)
 add_subdirectory("${deps}/bullet3" "${CMAKE_BINARY_DIR}/deps/bullet3" EXCLUDE_FROM_ALL)
 set(BULLET_INCLUDE_DIRS "${deps}/bullet3/src")
 set(BULLET_LIBRARIES BulletDynamics BulletCollision LinearMath)

@@ -56,7 +56,8 @@ cmake -S "$ROOT" -B "$STUB/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 # The game's libraries and libmain.so's own object; linking needs the NDK.
 cmake --build "$STUB/build" --target flipstick_app >&2
 ninja -C "$STUB/build" CMakeFiles/main.dir/src/app/main.cpp.o >&2
-if ! nm -C "$STUB/build/CMakeFiles/main.dir/src/app/main.cpp.o" | grep -q ' T SDL_main$'; then
+symbols="$(nm "$STUB/build/CMakeFiles/main.dir/src/app/main.cpp.o")"
+if ! grep -q ' T SDL_main$' <<<"$symbols"; then
   echo "check_android: libmain.so would not define SDL_main, the entry SDL's Java glue calls" >&2
   exit 1
 fi

@@ -16,7 +16,8 @@ ctest --test-dir "$ARM64" --output-on-failure -j "$JOBS" -L '^(unit|e2e)$'
 
 # Our own code must hold no fused multiply-add: it would round differently from x86-64.
 OBJDUMP=aarch64-linux-gnu-objdump
-fused="$("$OBJDUMP" -d --no-show-raw-insn "$ARM64/flipstick" | grep -cE '^\s+[0-9a-f]+:\s+(fn?m(add|sub)|fml[as])\s' || true)"
+"$OBJDUMP" -d --no-show-raw-insn "$ARM64/flipstick" > "$ARM64/flipstick.disassembly"
+fused="$(grep -cE '^\s+[0-9a-f]+:\s+(fn?m(add|sub)|fml[as])\s' "$ARM64/flipstick.disassembly" || true)"
 if [ "$fused" -ne 0 ]; then
   echo "test --arm64: the game binary holds $fused fused multiply-add instructions" >&2
   exit 1
