@@ -20,7 +20,7 @@ import tempfile
 def play(command, session):
     with tempfile.TemporaryDirectory(prefix="flipstick-compare-") as data:
         args = command + ["--headless", "--automation", "--seed", "1", "--data-dir", data]
-        result = subprocess.run(args, input=session, capture_output=True, text=True, timeout=600)
+        result = subprocess.run(args, input=session, capture_output=True, encoding="utf-8", timeout=600)
     if result.returncode != 0:
         sys.exit(f"compare: {' '.join(command)} exited {result.returncode}:\n{result.stderr[-2000:]}")
     return result.stdout.splitlines()
@@ -62,7 +62,7 @@ def main():
     options = parser.parse_args()
     if len(options.game) != 2:
         parser.error("give --game twice")
-    with open(options.session) as f:
+    with open(options.session, encoding="utf-8") as f:
         session = f.read()
     requests = [line for line in session.splitlines() if line.strip()]
     runs = [play(command, session) for command in options.game]
