@@ -15,7 +15,8 @@ PACKAGES=(
 
 # The arm64 cross-build (./test --arm64): Debian's cross toolchain, user-mode emulation for the
 # tests, and the arm64 build of every library linked (multiarch, beside the native ones).
-# Header-only libraries whose packages hold no per-architecture files come from PACKAGES.
+# Header-only libraries serve both from PACKAGES, but msgpack-cxx: Debian keeps its CMake
+# package files per architecture.
 ARM64_PACKAGES=(
   crossbuild-essential-arm64 qemu-user qemu-user-binfmt python3
   libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libsdl2-mixer-dev:arm64
