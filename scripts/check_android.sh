@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks what of the Android build can be checked without the SDK and NDK: cmake/android.cmake
-# configures from dependency trees laid out as docs/android.md says, and the game, with its
-# Android code paths, compiles into the objects of libmain.so. The trees are stand-ins that
+# Checks what of the Android build can be checked without the SDK and NDK: the manifest holds
+# what the game needs, cmake/android.cmake configures from dependency trees laid out as
+# docs/android.md says, and the game, with its Android code paths, compiles into the objects of
+# libmain.so. The trees are stand-ins that
 # forward to this machine's libraries (tests/android/stub-toolchain.cmake).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,6 +10,24 @@ STUB="$ROOT/build/android-stub"
 rm -rf "$STUB"
 mkdir -p "$STUB/deps" "$STUB/ndk/include/android"
 deps="$STUB/deps"
+
+# The manifest: well formed, with what the game needs of it.
+python3 - "$ROOT/android/app/src/main/AndroidManifest.xml" "$ROOT/android/app/src/main/java" <<'PY'
+import pathlib, sys, xml.etree.ElementTree as ET
+ns = "{http://schemas.android.com/apk/res/android}"
+manifest = ET.parse(sys.argv[1]).getroot()
+activity = manifest.find("application/activity")
+permissions = {p.get(ns + "name") for p in manifest.iter("uses-permission")}
+source = pathlib.Path(sys.argv[2], "games/flipstick/flipstick", activity.get(ns + "name").lstrip(".") + ".java")
+problems = [text for failed, text in [
+    ("android.permission.INTERNET" not in permissions, "no INTERNET permission (online rooms)"),
+    (activity.get(ns + "screenOrientation") != "portrait", "the activity is not portrait"),
+    ("orientation" not in activity.get(ns + "configChanges", ""), "orientation changes restart the activity"),
+    (not source.exists(), f"the activity's class has no source ({source.name})"),
+] if failed]
+if problems:
+    sys.exit("check_android: AndroidManifest.xml: " + "; ".join(problems))
+PY
 
 # The NDK's log header, as far as the game uses it.
 cat > "$STUB/ndk/include/android/log.h" <<'H'
@@ -61,4 +80,4 @@ if ! grep -q ' T SDL_main$' <<<"$symbols"; then
   echo "check_android: libmain.so would not define SDL_main, the entry SDL's Java glue calls" >&2
   exit 1
 fi
-echo "check_android: the Android branch configures and compiles" >&2
+echo "check_android: the manifest holds; the Android branch configures and compiles" >&2
