@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/log/log.h"
@@ -33,9 +34,23 @@ std::string FindFont() {
   return file;
 }
 
+// Two bytes a texel: glyph coverage, then shadow coverage.
+constexpr size_t kChannels = 2;
+
 }  // namespace
 
-GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kSize) * kSize, 0) {}
+static_assert(2 * (static_cast<int>((GlyphAtlas::kGap - 2) / 2) + 1) <= GlyphAtlas::kGap,
+              "two neighbours' shadows must fit in the gap between their glyphs");
+
+float GlyphAtlas::ShadowOffset(int size) { return std::max(1.0f, static_cast<float>(size) * 0.05f); }
+
+float GlyphAtlas::ShadowBlur(int size) {
+  return std::min(std::max(1.5f, ShadowOffset(size) * 0.8f), static_cast<float>(kGap - 2) * 0.5f);
+}
+
+int GlyphAtlas::ShadowMargin(int size) { return static_cast<int>(std::ceil(ShadowBlur(size))) + 1; }
+
+GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kSize) * kSize * kChannels, 0) {}
 
 GlyphAtlas::~GlyphAtlas() {
   for (auto& [size, font] : fonts_) TTF_CloseFont(font);
@@ -140,7 +155,8 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(int size, uint32_t codepoint) {
       }
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-          pixels_[static_cast<size_t>(shelfY_ + y) * kSize + static_cast<size_t>(shelfX_ + x)] = alpha(x0 + x, y0 + y);
+          pixels_[(static_cast<size_t>(shelfY_ + y) * kSize + static_cast<size_t>(shelfX_ + x)) * kChannels] = alpha(x0 + x, y0 + y);
+      BakeShadow(shelfX_, shelfY_, w, h, size);
       g.x = std::min(0, minx) + x0;
       g.y = y0;
       g.width = w;
@@ -149,8 +165,8 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(int size, uint32_t codepoint) {
       g.v0 = static_cast<float>(shelfY_) / kSize;
       g.u1 = static_cast<float>(shelfX_ + w) / kSize;
       g.v1 = static_cast<float>(shelfY_ + h) / kSize;
-      dirtyMin_ = std::min(dirtyMin_, shelfY_);
-      dirtyMax_ = std::max(dirtyMax_, shelfY_ + h);
+      dirtyMin_ = std::min(dirtyMin_, shelfY_ - ShadowMargin(size));
+      dirtyMax_ = std::max(dirtyMax_, shelfY_ + h + ShadowMargin(size));
       shelfX_ += w + kGap;
       shelfHeight_ = std::max(shelfHeight_, h);
     }
@@ -160,18 +176,53 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(int size, uint32_t codepoint) {
   return &glyphs_.emplace(key, g).first->second;
 }
 
+void GlyphAtlas::BakeShadow(int x0, int y0, int w, int h, int size) {
+  // The blur the shadow always had: the mean of 5 x 5 bilinear reads spread evenly over
+  // [-blur, blur]. It is separable; along one axis a read at offset o weighs 1 - |d - o| on
+  // the texel d away, so the kernel is the mean of five tents.
+  const float blur = ShadowBlur(size);
+  const int margin = ShadowMargin(size);
+  const int taps = 2 * margin + 1;
+  float kernel[2 * kGap + 1] = {};
+  for (int d = -margin; d <= margin; ++d)
+    for (int k = -2; k <= 2; ++k)
+      kernel[d + margin] += std::max(0.0f, 1.0f - std::abs(static_cast<float>(d) - static_cast<float>(k) * blur * 0.5f)) / 5.0f;
+  const int bw = w + 2 * margin, bh = h + 2 * margin;
+  auto coverage = [&](int x, int y) {  // of the glyph, 0 outside it
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
+    return static_cast<float>(pixels_[(static_cast<size_t>(y0 + y) * kSize + static_cast<size_t>(x0 + x)) * kChannels]);
+  };
+  std::vector<float> rows(static_cast<size_t>(bw) * static_cast<size_t>(h));  // blurred along x
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < bw; ++x) {
+      float sum = 0.0f;
+      for (int t = 0; t < taps; ++t) sum += kernel[t] * coverage(x - margin + t - margin, y);
+      rows[static_cast<size_t>(y) * static_cast<size_t>(bw) + static_cast<size_t>(x)] = sum;
+    }
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      float sum = 0.0f;
+      for (int t = 0; t < taps; ++t) {
+        const int ry = y - margin + t - margin;
+        if (ry >= 0 && ry < h) sum += kernel[t] * rows[static_cast<size_t>(ry) * static_cast<size_t>(bw) + static_cast<size_t>(x)];
+      }
+      const size_t at = (static_cast<size_t>(y0 - margin + y) * kSize + static_cast<size_t>(x0 - margin + x)) * kChannels + 1;
+      pixels_[at] = static_cast<uint8_t>(std::clamp(sum + 0.5f, 0.0f, 255.0f));
+    }
+}
+
 GLuint GlyphAtlas::texture() {
   if (!texture_) {
-    texture_ = gl::Texture(kSize, kSize, GL_R8, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
+    texture_ = gl::Texture(kSize, kSize, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, pixels_.data());
     dirtyMin_ = kSize;
     dirtyMax_ = -1;
   }
   if (dirtyMax_ >= dirtyMin_) {
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyMin_, kSize, dirtyMax_ - dirtyMin_ + 1, GL_RED, GL_UNSIGNED_BYTE,
-                    pixels_.data() + static_cast<size_t>(dirtyMin_) * kSize);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    dirtyMin_ = std::max(dirtyMin_, 0);
+    dirtyMax_ = std::min(dirtyMax_, kSize - 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyMin_, kSize, dirtyMax_ - dirtyMin_ + 1, GL_RG, GL_UNSIGNED_BYTE,
+                    pixels_.data() + static_cast<size_t>(dirtyMin_) * kSize * kChannels);
     dirtyMin_ = kSize;
     dirtyMax_ = -1;
   }

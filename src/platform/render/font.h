@@ -1,6 +1,8 @@
 #pragma once
 // Glyphs of the interface font (DejaVu Sans Bold through fontconfig) rasterised by SDL2_ttf
-// into one coverage atlas, per pixel size, on first use.
+// into one atlas, per pixel size, on first use. Each texel holds two coverages: the glyph's
+// (red) and its soft shadow's, the glyph blurred once when it is packed (green), so drawing a
+// shadow costs one texture read like the glyph itself.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,8 +27,14 @@ class GlyphAtlas {
   };
 
   static constexpr int kSize = 2048;  // texels, square
-  // Clear texels around each glyph: more than a shadow's blur reaches, so it samples no neighbour.
+  // Clear texels between glyphs: room for both neighbours' shadows, so neither reads the other.
   static constexpr int kGap = 8;
+
+  // The shadow under text of a pixel size: its shift down and right, and how far its blur
+  // reaches, in pixels; ShadowMargin is the texels around a glyph that its shadow covers.
+  static float ShadowOffset(int size);
+  static float ShadowBlur(int size);
+  static int ShadowMargin(int size);
 
   GlyphAtlas();
   ~GlyphAtlas();
@@ -39,7 +47,7 @@ class GlyphAtlas {
   const Glyph* Get(int size, uint32_t codepoint);
   Metrics metrics(int size);
   int Kerning(int size, uint32_t previous, uint32_t codepoint);
-  // Uploads newly rasterised glyphs; the texture is single-channel coverage.
+  // Uploads newly rasterised glyphs; the texture is two-channel: glyph and shadow coverage.
   GLuint texture();
   // Glyphs may move when the atlas fills and is rebuilt; callers check this between frames.
   unsigned generation() const { return generation_; }
@@ -47,6 +55,8 @@ class GlyphAtlas {
  private:
   _TTF_Font* Font(int size);
   void Clear();
+  // Writes the blurred coverage of the glyph packed at (x, y, w, h) into the shadow channel.
+  void BakeShadow(int x, int y, int w, int h, int size);
 
   std::string fontFile_;
   std::map<int, _TTF_Font*> fonts_;
