@@ -63,13 +63,14 @@ struct Renderer::Impl {
   ~Impl();
   bool Init();
   void EnsureTargets(Vec2 screen);
+  bool EnsurePostTargets();
   void ReleaseTargets();
   void Gather();
   GpuMesh& Upload(uint64_t key, const RenderMesh& mesh);
   void DrawInstanced(bool depthOnly, int& calls);
   void ShadowPass(const Camera& camera, const Light& sun, int& calls);
   void ScenePass(const Camera* camera, const Light* sun, int& calls);
-  GLuint PostPasses(const Camera& camera, const PostProcessProfile& profile, int& calls);
+  const gl::Target& PostPasses(const Camera& camera, const PostProcessProfile& profile, int& calls);
   void FullScreen(const Pass& pass, const gl::Target& target, int& calls);
   const Environment& environment();
 
@@ -85,7 +86,10 @@ struct Renderer::Impl {
   GLuint emptyVao = 0, instanceVbo = 0;
   size_t instanceCapacity = 0;
 
-  gl::Target scene, ping, pong, half0, half1, quarter0, quarter1, frame;
+  // The scene at the render scale; the frame at the screen's size only when that differs (else
+  // the scene target is the frame); the post-processing targets only once an effect runs.
+  gl::Target scene, frame, ping, pong, half0, half1, quarter0, quarter1;
+  const gl::Target* shown = nullptr;  // what the last frame ended in: widgets, screenshots, window
   gl::Target shadow;
   GLuint shadowFbo = 0, shadowTexture = 0;
   int shadowSize = 0;
@@ -143,8 +147,8 @@ bool Renderer::Impl::Init() {
   if (!meshProgram || !depthProgram || !sky.program || !copy.program || !widgets.ok()) return false;
   const char* names[] = {"u_viewProjection", "u_light", "u_sunDirection", "u_sunColor", "u_skyAmbient",
                          "u_groundAmbient", "u_cameraPosition", "u_fogColor", "u_fog", "u_shadowMap",
-                         "u_shadow", "u_flat", "u_textured", "u_texture"};
-  for (int i = 0; i < 14; ++i) mu[i] = gl::Uniform(meshProgram, names[i]);
+                         "u_shadow", "u_flat", "u_textured", "u_texture", "u_shadowTaps"};
+  for (int i = 0; i < 15; ++i) mu[i] = gl::Uniform(meshProgram, names[i]);
   du = gl::Uniform(depthProgram, "u_light");
   glGenVertexArrays(1, &emptyVao);
   glGenBuffers(1, &instanceVbo);
@@ -159,6 +163,7 @@ bool Renderer::Impl::Init() {
 
 void Renderer::Impl::ReleaseTargets() {
   for (gl::Target* t : {&scene, &ping, &pong, &half0, &half1, &quarter0, &quarter1, &frame}) gl::Release(*t);
+  shown = nullptr;
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   if (shadowTexture) glDeleteTextures(1, &shadowTexture);
   shadowFbo = shadowTexture = 0;
@@ -166,7 +171,7 @@ void Renderer::Impl::ReleaseTargets() {
 }
 
 void Renderer::Impl::EnsureTargets(Vec2 screen) {
-  if (screen == builtFor && builtGeneration == Quality::generation() && frame.ok()) return;
+  if (screen == builtFor && builtGeneration == Quality::generation() && scene.ok()) return;
   for (;;) {
     ReleaseTargets();
     const QualityLevel& q = Quality::current();
@@ -179,14 +184,8 @@ void Renderer::Impl::EnsureTargets(Vec2 screen) {
       log::Info("multisampling limited to ", samples, "x by this GPU");
     }
     scene = gl::MakeTarget(w, h, true, samples);
-    ping = gl::MakeTarget(w, h, false);
-    pong = gl::MakeTarget(w, h, false);
-    half0 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
-    half1 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
-    quarter0 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
-    quarter1 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
-    frame = gl::MakeTarget(sw, sh, false);
-    bool ok = scene.ok() && ping.ok() && pong.ok() && half0.ok() && half1.ok() && quarter0.ok() && quarter1.ok() && frame.ok();
+    if (w != sw || h != sh) frame = gl::MakeTarget(sw, sh, false);
+    bool ok = scene.ok() && (frame.ok() || (w == sw && h == sh));
     if (ok && q.shadows) {
       shadowSize = q.shadowMapSize;
       shadowTexture = gl::Texture(shadowSize, shadowSize, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
@@ -211,6 +210,21 @@ void Renderer::Impl::EnsureTargets(Vec2 screen) {
               Quality::levels()[static_cast<size_t>(Quality::level() - 1)].name, "\"");
     Quality::SetLevel(Quality::level() - 1);
   }
+}
+
+bool Renderer::Impl::EnsurePostTargets() {
+  if (ping.ok()) return true;
+  const int w = scene.width, h = scene.height;
+  ping = gl::MakeTarget(w, h, false);
+  pong = gl::MakeTarget(w, h, false);
+  half0 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
+  half1 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
+  quarter0 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
+  quarter1 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
+  if (ping.ok() && pong.ok() && half0.ok() && half1.ok() && quarter0.ok() && quarter1.ok()) return true;
+  log::Error("post-processing targets of ", w, "x", h, " could not be made: effects off");
+  for (gl::Target* t : {&ping, &pong, &half0, &half1, &quarter0, &quarter1}) gl::Release(*t);
+  return false;
 }
 
 const Environment& Renderer::Impl::environment() {
@@ -409,17 +423,24 @@ void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& call
   glUniform4f(mu[10], shadowSize ? 1.0f / static_cast<float>(shadowSize) : 0.0f, Quality::current().shadowSoftness,
               sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f, shadows ? 1.0f : 0.0f);
   glUniform1i(mu[13], 1);
+  glUniform1i(mu[14], std::clamp(Quality::current().shadowTaps, 1, 12));
   DrawInstanced(false, calls);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
 }
 
-GLuint Renderer::Impl::PostPasses(const Camera& camera, const PostProcessProfile& p, int& calls) {
-  // Each active effect reads the previous result and writes the other ping-pong target.
-  const gl::Target* current = nullptr;  // null: the resolved scene
-  auto source = [&]() { return current ? current->color : scene.color; };
-  auto next = [&]() -> const gl::Target& { return current == &ping ? pong : ping; };
+const gl::Target& Renderer::Impl::PostPasses(const Camera& camera, const PostProcessProfile& p, int& calls) {
+  // Each active effect reads the previous result and writes the other ping-pong target; the
+  // last writes the frame when it has one, so no copy follows.
+  const gl::Target* current = &scene;
+  int left = (p.depthOfField.active && dof.program) + (p.bloom.active && bloom.program) +
+             (p.colorGrading.active && grade.program) + (p.vignette.active && vignette.program);
+  auto source = [&]() { return current->color; };
+  auto next = [&]() -> const gl::Target& {
+    if (--left == 0 && frame.ok()) return frame;
+    return current == &ping ? pong : ping;
+  };
   auto bindTexture = [](int unit, GLuint texture) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -510,7 +531,7 @@ GLuint Renderer::Impl::PostPasses(const Camera& camera, const PostProcessProfile
   bindTexture(2, 0);
   bindTexture(1, 0);
   bindTexture(0, 0);
-  return source();
+  return *current;
 }
 
 // ---- the system ----------------------------------------------------------------------------
@@ -533,7 +554,7 @@ void Renderer::Render() {
   Impl& m = *impl_;
   const Vec2 screen = m.engine.screenSize();
   m.EnsureTargets(screen);
-  if (!m.frame.ok()) return;
+  if (!m.scene.ok()) return;
   int calls = 0;
   Camera* camera = Camera::main(m.engine);
   m.lights.clear();
@@ -548,9 +569,7 @@ void Renderer::Render() {
     m.Gather();
     if (sun && sun->shadows && m.shadowFbo && !m.items.empty()) m.ShadowPass(*camera, *sun, calls);
     m.ScenePass(camera, sun, calls);
-    gl::Resolve(m.scene);
 
-    GLuint image = m.scene.color;
     m.profiles.clear();
     m.engine.FindObjectsOfType(m.profiles);
     const PostProcessProfile* profile = nullptr;
@@ -559,31 +578,45 @@ void Renderer::Render() {
         profile = p;
         break;
       }
-    if (profile && Quality::current().postProcessing) image = m.PostPasses(*camera, *profile, calls);
-
-    // The scene, scaled to the screen, then the widgets at full resolution.
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(m.copy.program);
-    glUniform1i(m.copy.u[0], 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, image);
-    m.FullScreen(m.copy, m.frame, calls);
+    const bool post = profile && Quality::current().postProcessing &&
+                      (profile->depthOfField.active || profile->bloom.active || profile->colorGrading.active ||
+                       profile->vignette.active) &&
+                      m.EnsurePostTargets();
+    // Depth is read back only by depth of field.
+    gl::Resolve(m.scene, post && profile->depthOfField.active);
+    m.shown = &m.scene;
+    if (post) m.shown = &m.PostPasses(*camera, *profile, calls);
+    if (m.frame.ok() && m.shown != &m.frame) {
+      // The scene at its render scale, stretched to the screen.
+      glDisable(GL_DEPTH_TEST);
+      glUseProgram(m.copy.program);
+      glUniform1i(m.copy.u[0], 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, m.shown->color);
+      m.FullScreen(m.copy, m.frame, calls);
+      m.shown = &m.frame;
+    }
   } else {
-    // Interface-only scenes (splash, menus) skip the 3D targets.
+    // Interface-only scenes (splash, menus) skip the 3D passes.
     m.items.clear();
     const Vec4 clear = m.environment().clearColor;
-    glBindFramebuffer(GL_FRAMEBUFFER, m.frame.fbo);
-    glViewport(0, 0, m.frame.width, m.frame.height);
+    const gl::Target& display = m.frame.ok() ? m.frame : m.scene;
+    glBindFramebuffer(GL_FRAMEBUFFER, display.resolveFbo);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    m.shown = &display;
   }
+  // The widgets at the screen's full resolution, over the finished image.
+  glBindFramebuffer(GL_FRAMEBUFFER, m.shown->resolveFbo);
+  glViewport(0, 0, m.shown->width, m.shown->height);
   const int widgetCalls = m.widgets.Draw(m.engine, screen);
   calls += widgetCalls;
 
   if (present_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.frame.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.shown->resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m.frame.width, m.frame.height, 0, 0, m.frame.width, m.frame.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, m.shown->width, m.shown->height, 0, 0, m.shown->width, m.shown->height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++calls;
   }
@@ -596,12 +629,13 @@ void Renderer::Render() {
 }
 
 std::vector<unsigned char> Renderer::ReadFrame(int& width, int& height) const {
-  const gl::Target& f = impl_->frame;
+  static const gl::Target none;
+  const gl::Target& f = impl_->shown ? *impl_->shown : none;
   width = f.width;
   height = f.height;
   std::vector<unsigned char> pixels(static_cast<size_t>(f.width) * static_cast<size_t>(f.height) * 4);
   if (!f.ok()) return pixels;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, f.resolveFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -611,7 +645,7 @@ std::vector<unsigned char> Renderer::ReadFrame(int& width, int& height) const {
 void Renderer::Finish() const { glFinish(); }
 
 std::string Renderer::Screenshot(const std::string& path) const {
-  if (!impl_->frame.ok()) return "nothing has been drawn yet";
+  if (!impl_->shown) return "nothing has been drawn yet";
   int w = 0, h = 0;
   const std::vector<unsigned char> pixels = ReadFrame(w, h);
   // PNG rows go top first; GL's go bottom first. The frame is opaque.
