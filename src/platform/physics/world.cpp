@@ -269,18 +269,29 @@ void World::MoveStatic(ColliderRecord& c) {
   if (t.lossyScale() != c.builtScale) return BuildStatic(c);
   const auto* box = dynamic_cast<const BoxCollider*>(c.component);
   c.object->setWorldTransform(box ? Pose(t.TransformPoint(box->center()), t.rotation()) : ObjectPose(t));
+  WakeTouching(c.object.get());  // before the bounds move, so both the old and the new are searched
   world_->updateSingleAabb(c.object.get());
-  WakeTouching(c.object.get());
   c.chain.Capture(t, nullptr);
 }
 
 void World::WakeTouching(const btCollisionObject* object) {
-  for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
-    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-    const btCollisionObject* other = m->getBody0() == object ? m->getBody1() : m->getBody1() == object ? m->getBody0() : nullptr;
-    if (!other) continue;
-    if (BodyRecord* b = BodyOf(other); b && b->body && !b->kinematic) b->body->activate(true);
+  // Whatever touches the object overlaps its bounds where it was (the broadphase still holds
+  // them) or where it is now; the broadphase finds those bodies without a walk over every
+  // contact of the world, which a prop that moves every step would pay each time.
+  struct Waker : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (BodyRecord* b = BodyOf(o); b && b->body && !b->kinematic) b->body->activate(true);
+      return true;
+    }
+  } waker;
+  btVector3 lo, hi;
+  object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
+  if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle()) {
+    lo.setMin(proxy->m_aabbMin);
+    hi.setMax(proxy->m_aabbMax);
   }
+  broadphase_->aabbTest(lo, hi, waker);
 }
 
 void World::TakeOut(ColliderRecord& c) {
