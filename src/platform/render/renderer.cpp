@@ -90,6 +90,7 @@ struct Renderer::Impl {
   // the scene target is the frame); the post-processing targets only once an effect runs.
   gl::Target scene, frame, ping, pong, half0, half1, quarter0, quarter1;
   const gl::Target* shown = nullptr;  // what the last frame ended in: widgets, screenshots, window
+  GLsync previousFrame = nullptr;     // done when the GPU has drawn the frame before this one
   gl::Target shadow;
   GLuint shadowFbo = 0, shadowTexture = 0;
   int shadowSize = 0;
@@ -112,6 +113,7 @@ struct Renderer::Impl {
 };
 
 Renderer::Impl::~Impl() {
+  if (previousFrame) glDeleteSync(previousFrame);
   ReleaseTargets();
   for (auto& [key, m] : meshes) {
     glDeleteVertexArrays(1, &m.vao);
@@ -626,6 +628,15 @@ void Renderer::Render() {
   stats_.widgetCalls = widgetCalls;
   stats_.qualityLevel = Quality::level();
   if (present_) present_();
+  // This frame submitted, the one before it must be drawn: without a window's swap to pace it
+  // (offscreen), the CPU would queue frame after frame ahead of the GPU, each holding its
+  // commands in memory; one frame ahead still lets the two overlap.
+  GLsync submitted = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (m.previousFrame) {
+    glClientWaitSync(m.previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+    glDeleteSync(m.previousFrame);
+  }
+  m.previousFrame = submitted;
 }
 
 std::vector<unsigned char> Renderer::ReadFrame(int& width, int& height) const {

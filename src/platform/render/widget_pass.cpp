@@ -30,9 +30,8 @@ void main() {
 }
 )";
 
-// Modes: 0 rounded rectangle (radius 0: plain), 1 circle, 3 glyph, 4 glyph shadow. Shapes always
-// sample u_picture, which is a white texel when the image has no picture. A glyph reads its
-// coverage from the atlas's red channel, a shadow its blurred coverage from the green one.
+// Modes: 0 rounded rectangle (radius 0: plain), 1 circle, 3 glyph (a text shadow is a glyph of
+// its own). Shapes always sample u_picture, which is a white texel when the image has no picture.
 constexpr const char* kFragment = R"(
 uniform sampler2D u_atlas;
 uniform sampler2D u_picture;
@@ -48,9 +47,8 @@ float box(vec2 p, vec2 b, float r) {
 void main() {
   int mode = int(v_params.y + 0.5);
   vec4 c = v_color;
-  if (mode >= 3) {
-    vec2 coverage = texture(u_atlas, v_uv).rg;
-    c.a *= mode == 3 ? coverage.r : coverage.g;
+  if (mode == 3) {
+    c.a *= texture(u_atlas, v_uv).r;
   } else {
     vec2 half_ = v_local.zw;
     float d;
@@ -210,8 +208,6 @@ void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style&
   LayoutText(atlas_, text, rect, canvasScale * style.scale, layout_);
   const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
   const float offset = GlyphAtlas::ShadowOffset(layout_.pixelSize);
-  // The shadow's quad covers the atlas texels its blur reaches, so it fades out inside the quad.
-  const float blurMargin = static_cast<float>(GlyphAtlas::ShadowMargin(layout_.pixelSize));
   for (int pass = text.shadow ? 0 : 1; pass < 2; ++pass) {
     // The shadow first: a blurred, darker copy a little below and to the right.
     const Vec4 c = pass == 0 ? Vec4(0.0f, 0.0f, 0.0f, color.a * 0.45f) : color;
@@ -227,16 +223,16 @@ void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style&
         if (!g) continue;
         if (previous) pen += static_cast<float>(atlas_.Kerning(layout_.pixelSize, previous, cp));
         previous = cp;
-        if (g->width > 0) {
-          const float blurPad = pass == 0 ? blurMargin : 0.0f;
-          const ScreenRect q{pen + static_cast<float>(g->x) + shift.x - blurPad,
-                             lineTop - static_cast<float>(g->y + g->height) + shift.y - blurPad,
-                             static_cast<float>(g->width) + blurPad * 2, static_cast<float>(g->height) + blurPad * 2};
-          const float texel = 1.0f / static_cast<float>(GlyphAtlas::kSize);
-          const Vec4 uv{g->u0 - blurPad * texel, g->v0 - blurPad * texel, g->u1 + blurPad * texel, g->v1 + blurPad * texel};
-          Quad(q, c, pass == 0 ? 4.0f : 3.0f, 0.0f, 1.0f, 0, uv);
+        const int advance = g->advance;  // `g` does not outlive an atlas rebuild by Shadow()
+        // A shadow's bitmap is its glyph blurred, a little larger, placed to match.
+        const GlyphAtlas::Glyph* drawn = pass == 0 ? atlas_.Shadow(layout_.pixelSize, cp) : g;
+        if (drawn && drawn->width > 0) {
+          const ScreenRect q{pen + static_cast<float>(drawn->x) + shift.x,
+                             lineTop - static_cast<float>(drawn->y + drawn->height) + shift.y,
+                             static_cast<float>(drawn->width), static_cast<float>(drawn->height)};
+          Quad(q, c, 3.0f, 0.0f, 1.0f, 0, {drawn->u0, drawn->v0, drawn->u1, drawn->v1});
         }
-        pen += static_cast<float>(g->advance);
+        pen += static_cast<float>(advance);
       }
       lineTop -= layout_.lineSkip;
     }
