@@ -42,19 +42,6 @@ struct DescribedMesh {
   uint64_t key;
 };
 
-struct DescriptionHash {
-  uint64_t h = 1469598103934665603ull;
-  template <class T> void Mix(const T& value) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&value);
-    for (size_t i = 0; i < sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
-  }
-  void Mix(const MeshShape& s) {
-    Mix(s.kind), Mix(s.size), Mix(s.radius), Mix(s.height), Mix(s.tubeRadius), Mix(s.segments), Mix(s.rings), Mix(s.depth);
-    for (const Vec2& v : s.outline) Mix(v);
-    Mix(s.outline.size());
-  }
-};
-
 std::unordered_multimap<uint64_t, DescribedMesh>& Described() {
   static std::unordered_multimap<uint64_t, DescribedMesh> described;
   return described;
@@ -120,15 +107,15 @@ void MeshRenderer::OnCreate() {
 }
 
 void MeshRenderer::Rebuild() {
-  DescriptionHash hash;
+  FieldHash hash;
   if (parts.empty()) {
     hash.Mix(mesh);
   } else {
-    for (const MeshPart& part : parts) hash.Mix(part.mesh), hash.Mix(part.position), hash.Mix(part.rotation), hash.Mix(part.scale);
+    for (const MeshPart& part : parts) hash.Mix(part.mesh).Mix(part.position).Mix(part.rotation).Mix(part.scale);
     hash.Mix(parts.size());
   }
   auto& described = Described();
-  const auto [first, last] = described.equal_range(hash.h);
+  const auto [first, last] = described.equal_range(hash.value());
   for (auto it = first; it != last; ++it)
     if (it->second.parts == parts && (!parts.empty() || it->second.mesh == mesh)) {
       mesh_ = it->second.built;
@@ -137,7 +124,7 @@ void MeshRenderer::Rebuild() {
     }
   if (parts.empty()) SetMesh(BuildMesh(mesh));
   else SetMesh(MergeParts(parts));
-  described.emplace(hash.h, DescribedMesh{parts.empty() ? mesh : MeshShape{}, parts, mesh_, key_});
+  described.emplace(hash.value(), DescribedMesh{parts.empty() ? mesh : MeshShape{}, parts, mesh_, key_});
 }
 
 void MeshRenderer::SetMesh(const MeshData& data) {
