@@ -10,6 +10,8 @@
 #define STBI_WRITE_NO_STDIO_WARNINGS
 #include <stb_image_write.h>
 
+#include <glm/gtc/matrix_inverse.hpp>
+
 #include "platform/log/log.h"
 #include "platform/content/content_library.h"
 #include "platform/render/camera.h"
@@ -37,7 +39,17 @@ struct GpuMesh {
 struct Instance {
   float model[16];
   float color[4];
+  float normal[9];  // inverse transpose of the model's 3 x 3, once per object rather than per vertex
 };
+
+// The per-instance attributes after the mesh's own three: model columns, colour, normal columns.
+constexpr GLuint kInstanceAttributes = 8;
+void PointInstanceAttributes(size_t first) {
+  const auto at = [first](size_t offset) { return reinterpret_cast<const void*>(first * sizeof(Instance) + offset); };
+  for (GLuint a = 0; a < 5; ++a) glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(a * 16));
+  for (GLuint a = 0; a < 3; ++a)
+    glVertexAttribPointer(8 + a, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, normal) + a * 12));
+}
 
 struct DrawItem {
   uint64_t sortKey;  // material first (texture, shading), then geometry
@@ -260,11 +272,11 @@ GpuMesh& Renderer::Impl::Upload(uint64_t key, const RenderMesh& mesh) {
                GL_STATIC_DRAW);
   // Per-instance model matrix and colour come from the shared instance buffer.
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  for (GLuint a = 0; a < 5; ++a) {
-    glEnableVertexAttribArray(3 + a);
-    glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
-    glVertexAttribDivisor(3 + a, 1);
+  for (GLuint a = 3; a < 3 + kInstanceAttributes; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
   }
+  PointInstanceAttributes(0);
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(mesh.indices.size());
   return meshes.emplace(key, g).first->second;
@@ -287,6 +299,8 @@ void Renderer::Impl::Gather() {
     item.sortKey = (static_cast<uint64_t>(item.texture) << 40) ^ (item.flat ? 1ull << 39 : 0) ^ (item.meshKey & ((1ull << 39) - 1));
     const Mat4 m = r->transform().localToWorld();
     std::memcpy(item.instance.model, &m[0][0], sizeof item.instance.model);
+    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(m));
+    std::memcpy(item.instance.normal, &normal[0][0], sizeof item.instance.normal);
     std::memcpy(item.instance.color, &r->color[0], sizeof item.instance.color);
     items.push_back(item);
   }
@@ -318,9 +332,7 @@ void Renderer::Impl::DrawInstanced(bool depthOnly, int& calls) {
       glBindVertexArray(g.vao);
       // Point the instance attributes at this run.
       glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-      for (GLuint a = 0; a < 5; ++a)
-        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<const void*>(i * sizeof(Instance) + a * 16));
+      PointInstanceAttributes(i);
       if (!depthOnly) {
         glUniform1i(mu[11], first.flat ? 1 : 0);
         glUniform1i(mu[12], first.texture ? 1 : 0);

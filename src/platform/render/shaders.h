@@ -12,6 +12,9 @@ layout(location = 4) in vec4 i_m1;
 layout(location = 5) in vec4 i_m2;
 layout(location = 6) in vec4 i_m3;
 layout(location = 7) in vec4 i_color;
+layout(location = 8) in vec3 i_n0;  // the model matrix's inverse transpose, for normals
+layout(location = 9) in vec3 i_n1;
+layout(location = 10) in vec3 i_n2;
 uniform mat4 u_viewProjection;
 uniform mat4 u_light;
 out vec3 v_world;
@@ -23,7 +26,7 @@ void main() {
   mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
   vec4 world = m * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = transpose(inverse(mat3(m))) * a_normal;
+  v_normal = mat3(i_n0, i_n1, i_n2) * a_normal;
   v_uv = a_uv;
   v_color = i_color;
   v_lightSpace = u_light * world;
