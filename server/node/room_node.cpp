@@ -1,0 +1,169 @@
+#include "server/node/room_node.h"
+
+#include <chrono>
+#include <sstream>
+#include <unordered_map>
+
+#include <enet/enet.h>
+
+#include "platform/network/wire/limits.h"
+
+namespace flipstick::server {
+
+namespace {
+
+// The data a client sends with a disconnect when it leaves on purpose.
+constexpr uint32_t kClientLeaving = 1;
+
+std::string AddressText(const ENetAddress& address) {
+  char ip[64] = "?";
+  enet_address_get_host_ip(&address, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(address.port);
+}
+
+// ENet keeps a global state; initialising it once per process is enough.
+bool InitialiseEnet() {
+  static const bool ok = enet_initialize() == 0;
+  return ok;
+}
+
+}  // namespace
+
+double NodeClockSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct RoomNode::Peers {
+  std::unordered_map<PeerId, ENetPeer*> byId;
+};
+
+std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, std::string& error) {
+  if (!InitialiseEnet()) {
+    error = "ENet could not be initialised";
+    return nullptr;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, options.host.c_str()) != 0) {
+    error = "not an IP address: " + options.host;
+    return nullptr;
+  }
+  address.port = options.port;
+  ENetHost* host = enet_host_create(&address, options.maxPeers, net::kChannelCount, 0, 0);
+  if (!host) {
+    error = "cannot listen on " + options.host + ":" + std::to_string(options.port) + " (in use?)";
+    return nullptr;
+  }
+  ENetAddress bound{};
+  enet_socket_get_address(host->socket, &bound);
+  return std::unique_ptr<RoomNode>(new RoomNode(options, std::move(log), host, bound.port));
+}
+
+RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t port)
+    : options_(options),
+      log_(std::move(log)),
+      host_(host),
+      port_(port),
+      rules_(options.name, directory_, options.limits, log_),
+      peers_(std::make_unique<Peers>()),
+      lastStats_(NodeClockSeconds()) {}
+
+RoomNode::~RoomNode() {
+  ShutDown();
+  enet_host_destroy(host_);
+}
+
+void RoomNode::Run(const std::atomic<bool>& stop) {
+  while (!stop.load(std::memory_order_relaxed)) Poll(5);
+  ShutDown();
+}
+
+void RoomNode::Poll(uint32_t waitMs) {
+  ENetEvent event;
+  // Bounded, so a flood cannot starve the sending half of the loop.
+  for (int handled = 0; handled < 4096; ++handled) {
+    const int got = handled == 0 ? enet_host_service(host_, &event, waitMs) : enet_host_check_events(host_, &event);
+    if (got <= 0) break;
+    const double now = NodeClockSeconds();
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        const PeerId id = nextPeerId_++;
+        event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+        enet_peer_timeout(event.peer, 0, options_.peerTimeoutMs, options_.peerTimeoutMs);
+        peers_->byId[id] = event.peer;
+        rules_.Connected(id, AddressText(event.peer->address), now);
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        const PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        if (id != 0)
+          rules_.Received(id, event.channelID,
+                          std::string_view(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength), now);
+        enet_packet_destroy(event.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        const PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        event.peer->data = nullptr;
+        if (id != 0) {
+          peers_->byId.erase(id);
+          rules_.Disconnected(id, event.data == kClientLeaving ? "client disconnected" : "connection lost");
+        }
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+  const double now = NodeClockSeconds();
+  rules_.Tick(now);
+  Flush();
+  if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
+}
+
+void RoomNode::Flush() {
+  for (Outgoing& out : rules_.TakeOutgoing()) {
+    const bool reliable = out.channel == net::kReliableChannel;
+    ENetPacket* packet = enet_packet_create(out.bytes->data(), out.bytes->size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    for (PeerId to : out.to) {
+      const auto found = peers_->byId.find(to);
+      if (found != peers_->byId.end()) enet_peer_send(found->second, out.channel, packet);
+    }
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  }
+  for (const PeerDrop& drop : rules_.TakeDrops()) {
+    const auto found = peers_->byId.find(drop.peer);
+    if (found == peers_->byId.end()) continue;
+    found->second->data = nullptr;  // what it still sends is ignored
+    enet_peer_disconnect_later(found->second, static_cast<uint32_t>(drop.reason));
+    peers_->byId.erase(found);
+  }
+  enet_host_flush(host_);
+}
+
+void RoomNode::ShutDown() {
+  if (peers_->byId.empty()) return;
+  rules_.ShutDown();
+  Flush();
+  // Give the farewell packets a moment to leave; peers that do not answer are reset.
+  const double until = NodeClockSeconds() + 0.2;
+  ENetEvent event;
+  while (NodeClockSeconds() < until && enet_host_service(host_, &event, 10) >= 0)
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+}
+
+void RoomNode::LogStats(double now) {
+  const double seconds = now - lastStats_;
+  const ServiceCounters& c = rules_.counters();
+  std::ostringstream line;
+  line.precision(0);
+  line << std::fixed << "stats: " << rules_.roomCount() << " rooms, " << rules_.peerCount() << " peers, in "
+       << (c.packetsIn - statsBase_.packetsIn) / seconds << " msg/s " << (c.bytesIn - statsBase_.bytesIn) / seconds
+       << " B/s, out " << (c.packetsOut - statsBase_.packetsOut) / seconds << " msg/s "
+       << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
+       << ", dropped " << c.drops - statsBase_.drops;
+  log_(line.str());
+  statsBase_ = c;
+  lastStats_ = now;
+}
+
+}  // namespace flipstick::server
