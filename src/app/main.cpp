@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   }
   // Build settings (content/config.json), links and rewarded videos. Runs without a display
   // only log the links they would open.
-  InstallAppServices(engine, options.contentDir, options.headless || options.offscreen);
+  InstallAppServices(engine, options.contentDir, options.headless || options.offscreen, options.server);
 
   const auto& build = engine.content().buildScenes();
   const std::string first = !options.scene.empty() ? options.scene : (build.empty() ? "" : build.front());
