@@ -1,6 +1,7 @@
 #include "platform/network/wire/codec.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -23,7 +24,16 @@ class Writer {
   Writer& Type(PacketType t) { pack_.pack_uint8(static_cast<uint8_t>(t)); return *this; }
   Writer& Int(int64_t v) { pack_.pack_int64(v); return *this; }
   Writer& Uint(uint64_t v) { pack_.pack_uint64(v); return *this; }
-  Writer& Float(float v) { pack_.pack_float(v); return *this; }
+  // Always the float 32 format: msgpack-cxx's pack_float writes whole numbers as integers,
+  // which would turn a float argument into an int on the other side.
+  Writer& Float(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    const char bytes[5] = {static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                           static_cast<char>(bits >> 8), static_cast<char>(bits)};
+    buffer_.write(bytes, sizeof bytes);
+    return *this;
+  }
   Writer& Bool(bool v) { v ? pack_.pack_true() : pack_.pack_false(); return *this; }
   Writer& Nil() { pack_.pack_nil(); return *this; }
   Writer& Str(std::string_view s) {
@@ -217,7 +227,7 @@ class Reader {
     const msgpack::object& o = ArrayOf(Next(), what, N);
     if (o.via.array.size != N) throw Bad(std::string(what) + ": expected " + std::to_string(N) + " floats");
     std::array<float, N> a{};
-    for (size_t i = 0; i < N; ++i) a[i] = FloatOf(o.via.array.ptr[i], what);
+    for (size_t i = 0; i < N; ++i) a[i] = NumberOf(o.via.array.ptr[i], what);
     return a;
   }
   std::vector<Value> Values(const char* what) {
@@ -291,6 +301,12 @@ class Reader {
     const double d = o.via.f64;
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) throw Bad(std::string(what) + ": not a finite float");
     return static_cast<float>(d);
+  }
+  // Where the field is always a float (positions, rotations), an integer is read as one too.
+  static float NumberOf(const msgpack::object& o, const char* what) {
+    if (o.type == msgpack::type::POSITIVE_INTEGER && o.via.u64 <= (1u << 24)) return static_cast<float>(o.via.u64);
+    if (o.type == msgpack::type::NEGATIVE_INTEGER && o.via.i64 >= -(1 << 24)) return static_cast<float>(o.via.i64);
+    return FloatOf(o, what);
   }
   static Value ValueOf(const msgpack::object& o, const char* what) {
     switch (o.type) {
