@@ -390,14 +390,13 @@ void RoomClient::Handle(const ServerPacket& packet) {
           log::Info("room client: connected to ", serverAddress_, " (node ", p.node, ")");
           events_->OnConnectedToServer();
         } else if constexpr (std::is_same_v<T, Refused>) {
+          // The server drops this client right after; no need to wait for the transport.
           log::Warning("room client: refused by the server: ", p.detail);
           const bool handshake = state_ == ConnectionState::Authenticating;
-          const char* cause = ReasonName(p.reason);
-          if (handshake) {
-            enet_peer_reset(server_);
-            server_ = nullptr;
-            FailConnect(cause);
-          }
+          enet_peer_reset(server_);
+          server_ = nullptr;
+          if (handshake) FailConnect(ReasonName(p.reason));
+          else LoseConnection(ReasonName(p.reason));
         } else if constexpr (std::is_same_v<T, Joined>) {
           ResetRoom();
           room_.name = p.room;
