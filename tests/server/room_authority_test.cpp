@@ -1,7 +1,7 @@
 // The service trusts no client: each rule below is one a modified client would try to break.
 #include <algorithm>
 
-#include "tests/server/room_test_peers.h"
+#include "server/room_test_peers.h"
 
 namespace flipstick::server::testing {
 namespace {

@@ -2,7 +2,7 @@
 // clean-up on leave.
 #include <algorithm>
 
-#include "tests/server/room_test_peers.h"
+#include "server/room_test_peers.h"
 
 namespace flipstick::server::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/network/wire/limits.h"
-#include "tests/platform/network/room_test_clients.h"
+#include "platform/network/room_test_clients.h"
 
 namespace flipstick::net::testing {
 namespace {
