@@ -356,3 +356,19 @@ TEST_F(RoomRules, MotionIsRelayedUnreliablyAndOnlyForViewsTheSenderControls) {
 
 }  // namespace
 }  // namespace flipstick::server::testing
+
+namespace flipstick::server::testing {
+namespace {
+
+// Client text reaches the log escaped: no forged or broken log lines.
+TEST_F(RoomRules, ClientTextIsEscapedInTheLog) {
+  const PeerId a = Connect("1.5\nforged line");
+  Send(a, net::CreateRoom{"hall\r\n\x1b[31m", 2, {}, {}, true, true});
+  const std::string& line = logs.back();
+  EXPECT_NE(line.find("hall\\x0d\\x0a\\x1b[31m"), std::string::npos) << line;
+  EXPECT_NE(line.find("1.5\\x0aforged line"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace flipstick::server::testing

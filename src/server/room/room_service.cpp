@@ -18,6 +18,24 @@ template <class... Parts> std::string Line(const Parts&... parts) {
   return out.str();
 }
 
+// Names and versions come from clients: shown in the log with anything unprintable escaped,
+// so no client can forge or break log lines.
+std::string Printable(std::string_view text) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+      out.push_back(c);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 RoomService::RoomService(std::string node, RoomDirectory& directory, ServiceLimits limits, Log log)
@@ -153,7 +171,8 @@ void RoomService::OnCreate(PeerId id, Peer& peer, const net::CreateRoom& create)
   auto room = std::make_unique<Room>(name, peer.gameVersion, create, ++roomSerial_);
   Room& made = *room;
   rooms_[name] = std::move(room);
-  log_(Line("room ", name, " created by ", peer.address, " (version ", peer.gameVersion, ", ", int(create.maxPlayers),
+  log_(Line("room ", Printable(name), " created by ", peer.address, " (version ", Printable(peer.gameVersion), ", ",
+            int(create.maxPlayers),
             " players)"));
   Enter(id, peer, made, true);
 }
@@ -221,7 +240,7 @@ void RoomService::Leave(Peer& peer, std::string_view why) {
   room->RemoveActor(actor);
 
   if (room->empty()) {
-    log_(Line("room ", room->name(), " closed (last player ", why, ")"));
+    log_(Line("room ", Printable(room->name()), " closed (last player ", why, ")"));
     directory_.Withdraw(room->name());
     rooms_.erase(room->name());
     return;
@@ -261,7 +280,7 @@ void RoomService::OnMessage(PeerId id, Peer& peer, net::SendMessage& message) {
     return Fail(id, PacketType::SendMessage, Reason::UnknownView, "no live view " + std::to_string(message.viewId),
                 message.viewId);
   if (message.buffered && room.cache().size() >= limits_.cacheEntriesPerRoom) {
-    log_(Line("room ", room.name(), ": cache full, buffered message from ", peer.address, " refused"));
+    log_(Line("room ", Printable(room.name()), ": cache full, buffered message from ", peer.address, " refused"));
     return Fail(id, PacketType::SendMessage, Reason::CacheFull, "the room's cache is full", message.viewId);
   }
   Bytes bytes = EncodeShared(net::Message{peer.actor, message.viewId, std::move(message.name), std::move(message.arguments)});
@@ -284,7 +303,7 @@ void RoomService::OnInstantiate(PeerId id, Peer& peer, const net::Instantiate& m
   if (make.roomOwned && peer.actor != room.master())
     return Fail(id, PacketType::Instantiate, Reason::NotAllowed, "only the master client makes room objects", make.viewId);
   if (room.cache().size() >= limits_.cacheEntriesPerRoom) {
-    log_(Line("room ", room.name(), ": cache full, instantiation from ", peer.address, " refused"));
+    log_(Line("room ", Printable(room.name()), ": cache full, instantiation from ", peer.address, " refused"));
     return Fail(id, PacketType::Instantiate, Reason::CacheFull, "the room's cache is full", make.viewId);
   }
   net::Instantiated made;
