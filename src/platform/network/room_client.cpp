@@ -121,6 +121,16 @@ void RoomClient::ChooseRegion() {
   Region* best = nullptr;
   for (Region& region : regions_)
     if (region.answeredAfter >= 0 && (!best || region.answeredAfter < best->answeredAfter)) best = &region;
+  if (!best && move_) {
+    if (move_->returning) {
+      move_.reset();
+      return LoseConnection("ServerUnreachable");
+    }
+    log::Info("room client: ", serverAddress_, " does not answer, back to ", move_->returnTo);
+    move_->returning = true;
+    StartConnecting({move_->returnTo});
+    return;
+  }
   if (!best) {
     if (usingLocalDefault_ && !triedHosting_) {
       // Nothing on the loopback default: this game becomes the service for this machine. If
@@ -154,6 +164,7 @@ void RoomClient::FailConnect(const char* cause) {
 }
 
 void RoomClient::LoseConnection(const char* cause) {
+  move_.reset();
   CloseHost();
   ResetRoom();
   state_ = ConnectionState::Disconnected;
@@ -163,6 +174,7 @@ void RoomClient::LoseConnection(const char* cause) {
 }
 
 void RoomClient::Disconnect() {
+  move_.reset();
   if (!server_ && regions_.empty()) return;
   if (!server_) {  // still connecting: nothing to say goodbye to
     CloseHost();
@@ -246,20 +258,22 @@ bool RoomClient::Send(const ClientPacket& packet, uint8_t channel) {
 bool RoomClient::CreateRoom(const RoomOptions& options) {
   if (state_ != ConnectionState::ConnectedToServer || options.maxPlayers == 0) return false;
   state_ = ConnectionState::CreatingRoom;
-  return Send(net::CreateRoom{options.name, options.maxPlayers, options.properties, options.lobbyProperties, options.open,
-                              options.visible},
-              kReliableChannel);
+  lastCreate_ = net::CreateRoom{options.name, options.maxPlayers, options.properties, options.lobbyProperties,
+                                options.open, options.visible, false};
+  return Send(lastCreate_, kReliableChannel);
 }
 
 bool RoomClient::JoinRoom(const std::string& name) {
   if (state_ != ConnectionState::ConnectedToServer) return false;
   state_ = ConnectionState::JoiningRoom;
-  return Send(net::JoinRoom{name}, kReliableChannel);
+  joinOperation_ = PacketType::JoinRoom;
+  return Send(net::JoinRoom{name, ""}, kReliableChannel);
 }
 
 bool RoomClient::JoinRandomRoom(const Properties& expected, uint8_t expectedMaxPlayers, MatchingMode mode) {
   if (state_ != ConnectionState::ConnectedToServer) return false;
   state_ = ConnectionState::JoiningRoom;
+  joinOperation_ = PacketType::JoinRandomRoom;
   return Send(net::JoinRandomRoom{expected, expectedMaxPlayers, mode}, kReliableChannel);
 }
 
@@ -388,6 +402,7 @@ void RoomClient::Handle(const ServerPacket& packet) {
           if (state_ != ConnectionState::Authenticating) return;
           state_ = ConnectionState::ConnectedToServer;
           log::Info("room client: connected to ", serverAddress_, " (node ", p.node, ")");
+          if (move_) return ContinueMove();
           events_->OnConnectedToServer();
         } else if constexpr (std::is_same_v<T, Refused>) {
           // The server drops this client right after; no need to wait for the transport.
@@ -398,6 +413,7 @@ void RoomClient::Handle(const ServerPacket& packet) {
           if (handshake) FailConnect(ReasonName(p.reason));
           else LoseConnection(ReasonName(p.reason));
         } else if constexpr (std::is_same_v<T, Joined>) {
+          move_.reset();
           ResetRoom();
           room_.name = p.room;
           room_.maxPlayers = p.maxPlayers;
@@ -413,6 +429,10 @@ void RoomClient::Handle(const ServerPacket& packet) {
           if (p.created) events_->OnCreatedRoom();
           events_->OnJoinedRoom();
         } else if constexpr (std::is_same_v<T, Failed>) {
+          if (move_ && (p.operation == PacketType::JoinRoom || p.operation == PacketType::CreateRoom)) {
+            state_ = ConnectionState::ConnectedToServer;
+            return FailMove(p.reason);
+          }
           switch (p.operation) {
             case PacketType::JoinRandomRoom:
               if (state_ == ConnectionState::JoiningRoom) state_ = ConnectionState::ConnectedToServer;
@@ -467,9 +487,53 @@ void RoomClient::Handle(const ServerPacket& packet) {
           ResetRoom();
           state_ = ConnectionState::ConnectedToServer;
           events_->OnLeftRoom();
+        } else if constexpr (std::is_same_v<T, Handover>) {
+          StartMove(p);
         }
       },
       packet);
+}
+
+// ---------------------------------------------------------------- handover between nodes
+
+// The game asked this node for a room that lives on another node of the cluster (or is to be
+// made there): hang up here, connect there and ask again. The game sees no connection
+// events on the way, only the answer: joined, or the failure of what it asked for.
+void RoomClient::StartMove(const Handover& handover) {
+  const bool joining = state_ == ConnectionState::JoiningRoom, creating = state_ == ConnectionState::CreatingRoom;
+  if (move_ || (!joining && !creating)) return;  // one move per request; late ones are stale
+  move_ = Move{creating ? PacketType::CreateRoom : joinOperation_, handover.room, handover.ticket, serverAddress_, false};
+  log::Info("room client: handed over from ", serverAddress_, " to ", handover.address);
+  enet_peer_disconnect_now(server_, kClientLeaving);
+  CloseHost();
+  StartConnecting({handover.address});
+}
+
+void RoomClient::ContinueMove() {
+  // Back on the first node: a new room is made here after all; a join answers "no match".
+  if (move_->returning && move_->operation != PacketType::CreateRoom) return FailMove(Reason::NoMatch);
+  if (move_->room.empty()) {
+    state_ = ConnectionState::CreatingRoom;
+    net::CreateRoom create = lastCreate_;
+    create.placed = true;
+    Send(create, kReliableChannel);
+  } else {
+    state_ = ConnectionState::JoiningRoom;
+    Send(net::JoinRoom{move_->room, move_->ticket}, kReliableChannel);
+  }
+}
+
+// What the game asked for did not work out where the handover led: it hears that, as if
+// from the first node, and stays connected where it is now.
+void RoomClient::FailMove(Reason reason) {
+  const PacketType operation = move_->operation;
+  move_.reset();
+  state_ = ConnectionState::ConnectedToServer;
+  switch (operation) {
+    case PacketType::JoinRandomRoom: return events_->OnJoinRandomFailed(Reason::NoMatch);  // the game creates one
+    case PacketType::JoinRoom: return events_->OnJoinRoomFailed(reason, ReasonName(reason));
+    default: return events_->OnCreateRoomFailed(reason, ReasonName(reason));
+  }
 }
 
 }  // namespace flipstick::net

@@ -132,7 +132,20 @@ class RoomClient {
     std::map<int32_t, uint32_t> lastMotion;  // sequence of the newest motion per sender
   };
 
+  // A handover in progress (a cluster's node sent this client to the node of its room): what
+  // to ask there, and the node to go back to if that one does not answer.
+  struct Move {
+    PacketType operation = PacketType::JoinRandomRoom;  // what the game asked for
+    std::string room;                                   // empty: create the room there
+    std::string ticket;
+    std::string returnTo;
+    bool returning = false;
+  };
+
   bool StartConnecting(const std::vector<std::string>& addresses);
+  void StartMove(const Handover& handover);
+  void ContinueMove();
+  void FailMove(Reason reason);
   void ChooseRegion();
   void FailConnect(const char* cause);
   void LoseConnection(const char* cause);
@@ -157,6 +170,9 @@ class RoomClient {
   bool triedHosting_ = false;
   std::unique_ptr<LocalServiceHost> localHost_;
   RoomState room_;
+  PacketType joinOperation_ = PacketType::JoinRandomRoom;  // the join being answered
+  net::CreateRoom lastCreate_;                             // sent again where a handover leads
+  std::optional<Move> move_;
   int sendRate_ = 20;
   int serializationRate_ = 10;
   double nextSerialize_ = 0;

@@ -1,12 +1,14 @@
 #include "server/node/room_node.h"
 
 #include <chrono>
+#include <random>
 #include <sstream>
 #include <unordered_map>
 
 #include <enet/enet.h>
 
 #include "platform/network/wire/limits.h"
+#include "server/directory/cluster_directory.h"
 
 namespace flipstick::server {
 
@@ -56,15 +58,41 @@ std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, st
   }
   ENetAddress bound{};
   enet_socket_get_address(host->socket, &bound);
-  return std::unique_ptr<RoomNode>(new RoomNode(options, std::move(log), host, bound.port));
+  NodeOptions settled = options;
+  if (!options.redis.empty()) {
+    if (!RedisAddress::Parse(options.redis, error)) {
+      enet_host_destroy(host);
+      return nullptr;
+    }
+    // Room names start with the node's name, so in a cluster each run of a node gets its own.
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(std::random_device{}() & 0xffffff));
+    settled.name = options.name + "-" + suffix;
+    if (settled.advertise.empty())
+      settled.advertise = (options.host == "0.0.0.0" ? "127.0.0.1" : options.host) + ":" + std::to_string(bound.port);
+  }
+  return std::unique_ptr<RoomNode>(new RoomNode(settled, std::move(log), host, bound.port));
 }
+
+namespace {
+
+std::unique_ptr<RoomDirectory> MakeDirectory(const NodeOptions& options, const RoomNode::Log& log) {
+  if (options.redis.empty()) return std::make_unique<LocalRoomDirectory>();
+  std::string error;
+  ClusterOptions cluster{options.name, options.advertise, options.maxPeers, options.nodeExpirySeconds};
+  return std::make_unique<ClusterDirectory>(*RedisAddress::Parse(options.redis, error), cluster, log);
+}
+
+}  // namespace
 
 RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t port)
     : options_(options),
       log_(std::move(log)),
       host_(host),
       port_(port),
-      rules_(options.name, directory_, options.limits, log_),
+      directory_(MakeDirectory(options, log_)),
+      cluster_(dynamic_cast<ClusterDirectory*>(directory_.get())),
+      rules_(options.name, *directory_, options.limits, log_),
       peers_(std::make_unique<Peers>()),
       lastStats_(NodeClockSeconds()) {}
 
@@ -117,6 +145,7 @@ void RoomNode::Poll(uint32_t waitMs) {
   const double now = NodeClockSeconds();
   rules_.Tick(now);
   Flush();
+  if (cluster_ && now >= nextHeartbeat_) Heartbeat(now);
   if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
 }
 
@@ -151,6 +180,11 @@ void RoomNode::ShutDown() {
     if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
 }
 
+void RoomNode::Heartbeat(double now) {
+  cluster_->Heartbeat(rules_.peerCount(), rules_.roomCount());
+  nextHeartbeat_ = now + cluster_->heartbeatSeconds();
+}
+
 void RoomNode::LogStats(double now) {
   const double seconds = now - lastStats_;
   const ServiceCounters& c = rules_.counters();
@@ -161,6 +195,11 @@ void RoomNode::LogStats(double now) {
        << " B/s, out " << (c.packetsOut - statsBase_.packetsOut) / seconds << " msg/s "
        << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
        << ", dropped " << c.drops - statsBase_.drops;
+  if (cluster_) {
+    line << ", directory " << (cluster_->online() ? "online" : "OFFLINE") << " "
+         << (cluster_->roundTrips() - redisBase_) / seconds << " Redis calls/s";
+    redisBase_ = cluster_->roundTrips();
+  }
   log_(line.str());
   statsBase_ = c;
   lastStats_ = now;

@@ -23,7 +23,14 @@ struct NodeOptions {
   uint32_t peerTimeoutMs = 5000; // a silent peer is dropped after this
   double statsSeconds = 10.0;    // period of the stats log line; 0: none
   ServiceLimits limits;
+  // A node of a cluster: the Redis that holds the shared room directory ("redis://host:port");
+  // empty: the node serves alone.
+  std::string redis;
+  std::string advertise;           // "host:port" other nodes send clients to; empty: the listen address
+  double nodeExpirySeconds = 3.0;  // a node silent this long leaves the directory
 };
+
+class ClusterDirectory;
 
 class RoomNode {
  public:
@@ -46,6 +53,7 @@ class RoomNode {
 
  private:
   RoomNode(const NodeOptions& options, Log log, _ENetHost* host, uint16_t port);
+  void Heartbeat(double now);
   void Flush();
   void LogStats(double now);
 
@@ -53,13 +61,16 @@ class RoomNode {
   Log log_;
   _ENetHost* host_;
   uint16_t port_;
-  LocalRoomDirectory directory_;
+  std::unique_ptr<RoomDirectory> directory_;
+  ClusterDirectory* cluster_ = nullptr;  // directory_, when this node is part of a cluster
+  double nextHeartbeat_ = 0;
   RoomService rules_;
   uint64_t nextPeerId_ = 1;
   struct Peers;
   std::unique_ptr<Peers> peers_;
   double lastStats_ = 0;
   ServiceCounters statsBase_;
+  uint64_t redisBase_ = 0;
 };
 
 double NodeClockSeconds();

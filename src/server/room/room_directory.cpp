@@ -38,8 +38,8 @@ void LocalRoomDirectory::Publish(const RoomListing& listing) { rooms_[listing.na
 
 void LocalRoomDirectory::Withdraw(const std::string& name) { rooms_.erase(name); }
 
-std::optional<std::string> LocalRoomDirectory::FindRandom(const std::string& gameVersion,
-                                                          const net::JoinRandomRoom& request) {
+std::optional<Placement> LocalRoomDirectory::FindRandom(const std::string& gameVersion,
+                                                        const net::JoinRandomRoom& request, bool /*anyNode*/) {
   std::vector<const RoomListing*> candidates;
   for (const auto& [name, room] : rooms_)
     if (Matches(room, gameVersion, request)) candidates.push_back(&room);
@@ -53,7 +53,7 @@ std::optional<std::string> LocalRoomDirectory::FindRandom(const std::string& gam
       const RoomListing* best = candidates.front();
       for (const RoomListing* room : candidates)
         if (room->players > best->players) best = room;
-      return best->name;
+      return Placement{best->name};
     }
     case net::MatchingMode::SerialMatching: {
       // The next room after the one this kind of request got last, in creation order.
@@ -63,11 +63,11 @@ std::optional<std::string> LocalRoomDirectory::FindRandom(const std::string& gam
                                [&](const RoomListing* room) { return room->createdSerial > last; });
       const RoomListing* chosen = next != candidates.end() ? *next : candidates.front();
       last = chosen->createdSerial;
-      return chosen->name;
+      return Placement{chosen->name};
     }
     case net::MatchingMode::RandomMatching: {
       std::uniform_int_distribution<size_t> pick(0, candidates.size() - 1);
-      return candidates[pick(random_)]->name;
+      return Placement{candidates[pick(random_)]->name};
     }
   }
   return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 // Where rooms are found: by name, or at random by expected properties and a matching mode.
-// The node publishes every change of a room's listing here. This node's own rooms are the
-// whole directory today; a directory shared by several nodes can sit behind the same
-// interface, answering with rooms that live elsewhere.
+// The node publishes every change of a room's listing here. Alone, a node's own rooms are
+// the whole directory; a cluster's directory (src/server/directory) shares them through Redis and
+// answers with rooms that live on other nodes.
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -31,13 +31,37 @@ struct RoomListing {
 // present among the room's lobby properties with an equal value.
 bool Matches(const RoomListing& room, const std::string& gameVersion, const net::JoinRandomRoom& request);
 
+// Where a joiner goes: a room of this node, or a room of another node it moves to.
+struct Placement {
+  std::string room;
+  std::string address;  // "host:port" of the node that holds the room; empty: this node
+  std::string ticket;   // names the place held there for this joiner; empty: none held
+};
+
 class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;
   virtual void Publish(const RoomListing& listing) = 0;  // a new room or a change to one
   virtual void Withdraw(const std::string& name) = 0;    // the room closed
-  // The room a join-random request goes to, or nothing ("no match").
-  virtual std::optional<std::string> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) = 0;
+  // The room a join-random request goes to, or nothing ("no match"). `anyNode` false: only
+  // rooms of this node (the client cannot move).
+  virtual std::optional<Placement> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request,
+                                              bool anyNode) = 0;
+
+  // What a directory shared by several nodes adds; one node alone has nothing elsewhere.
+  // A room of that name on another node, with a place held there; else nothing and `why`.
+  virtual std::optional<Placement> FindElsewhere(const std::string& /*name*/, const std::string& /*gameVersion*/,
+                                                 net::Reason& why) {
+    why = net::Reason::RoomNotFound;
+    return std::nullopt;
+  }
+  // A peer enters a room of this node: it takes the place `ticket` held for it, or a free
+  // one. False when places held for joiners on their way fill the room.
+  virtual bool TakePlace(const std::string& /*room*/, const std::string& /*ticket*/) { return true; }
+  // The address of the node a new room should live on; empty: this one.
+  virtual std::string NodeForNewRoom() { return {}; }
+  // False when a room of that name lives on another node.
+  virtual bool ClaimName(const std::string& /*name*/) { return true; }
 };
 
 // The rooms of this node, matched in memory.
@@ -47,7 +71,9 @@ class LocalRoomDirectory : public RoomDirectory {
 
   void Publish(const RoomListing& listing) override;
   void Withdraw(const std::string& name) override;
-  std::optional<std::string> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) override;
+  std::optional<Placement> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request,
+                                      bool anyNode) override;
+  const std::unordered_map<std::string, RoomListing>& rooms() const { return rooms_; }
 
  private:
   std::unordered_map<std::string, RoomListing> rooms_;

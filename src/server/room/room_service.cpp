@@ -141,9 +141,9 @@ void RoomService::Handle(PeerId id, Peer& peer, net::ClientPacket& packet) {
 }
 
 void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
-  if (hello.protocol != net::kProtocolVersion) {
-    Send(id, net::Refused{Reason::ProtocolMismatch,
-                          Line("this server speaks room protocol ", net::kProtocolVersion, ", the client ", hello.protocol)});
+  if (hello.protocol < net::kOldestProtocolVersion || hello.protocol > net::kProtocolVersion) {
+    Send(id, net::Refused{Reason::ProtocolMismatch, Line("this server speaks room protocol ", net::kOldestProtocolVersion,
+                                                         " to ", net::kProtocolVersion, ", the client ", hello.protocol)});
     drops_.push_back({id, Reason::ProtocolMismatch});
     log_(Line("peer ", peer.address, " refused: protocol ", hello.protocol));
     Leave(peer, "refused");
@@ -153,7 +153,8 @@ void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
   if (hello.gameVersion.empty()) return Drop(id, Reason::Malformed, "empty game version");
   peer.welcomed = true;
   peer.gameVersion = hello.gameVersion;
-  Send(id, net::Welcome{net::kProtocolVersion, node_});
+  peer.protocol = hello.protocol;
+  Send(id, net::Welcome{hello.protocol, node_});
 }
 
 // ---------------------------------------------------------------- rooms
@@ -161,11 +162,16 @@ void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
 void RoomService::OnCreate(PeerId id, Peer& peer, const net::CreateRoom& create) {
   if (peer.room) return Fail(id, PacketType::CreateRoom, Reason::AlreadyInRoom, "already in a room");
   if (create.maxPlayers == 0) return Fail(id, PacketType::CreateRoom, Reason::BadValue, "maximum players must be 1 to 255");
+  // In a cluster the room goes to the least loaded node; the client makes it there.
+  if (!create.placed && CanMove(peer)) {
+    const std::string node = directory_.NodeForNewRoom();
+    if (!node.empty()) return HandOver(id, Placement{"", node, ""});
+  }
   std::string name = create.name;
   if (name.empty()) {
     do name = Line(node_, '-', std::hex, ++roomSerial_);
     while (rooms_.count(name));
-  } else if (rooms_.count(name)) {
+  } else if (rooms_.count(name) || !directory_.ClaimName(name)) {
     return Fail(id, PacketType::CreateRoom, Reason::NameTaken, "a room of that name exists");
   }
   auto room = std::make_unique<Room>(name, peer.gameVersion, create, ++roomSerial_);
@@ -180,20 +186,31 @@ void RoomService::OnCreate(PeerId id, Peer& peer, const net::CreateRoom& create)
 void RoomService::OnJoin(PeerId id, Peer& peer, const net::JoinRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRoom, Reason::AlreadyInRoom, "already in a room");
   const auto found = rooms_.find(join.name);
+  if (found == rooms_.end()) {
+    // Perhaps on another node; not after a handover, which sends the client to its room's node.
+    Reason why = Reason::RoomNotFound;
+    if (join.ticket.empty() && CanMove(peer))
+      if (const std::optional<Placement> there = directory_.FindElsewhere(join.name, peer.gameVersion, why))
+        return HandOver(id, *there);
+    return Fail(id, PacketType::JoinRoom, why, why == Reason::RoomNotFound ? "no such room" : ReasonName(why));
+  }
   // A room of another game version is not there for this client.
-  if (found == rooms_.end() || found->second->gameVersion() != peer.gameVersion)
+  if (found->second->gameVersion() != peer.gameVersion)
     return Fail(id, PacketType::JoinRoom, Reason::RoomNotFound, "no such room");
   Room& room = *found->second;
   if (!room.open()) return Fail(id, PacketType::JoinRoom, Reason::RoomClosed, "the room is closed");
-  if (room.full()) return Fail(id, PacketType::JoinRoom, Reason::RoomFull, "the room is full");
+  if (room.full() || !directory_.TakePlace(room.name(), join.ticket))
+    return Fail(id, PacketType::JoinRoom, Reason::RoomFull, "the room is full");
   Enter(id, peer, room, false);
 }
 
 void RoomService::OnJoinRandom(PeerId id, Peer& peer, const net::JoinRandomRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRandomRoom, Reason::AlreadyInRoom, "already in a room");
-  const std::optional<std::string> name = directory_.FindRandom(peer.gameVersion, join);
-  const auto found = name ? rooms_.find(*name) : rooms_.end();
-  if (found == rooms_.end()) {
+  const std::optional<Placement> place = directory_.FindRandom(peer.gameVersion, join, CanMove(peer));
+  if (place && !place->address.empty()) return HandOver(id, *place);
+  const auto found = place ? rooms_.find(place->room) : rooms_.end();
+  // The place a shared directory held here can still be gone: the room filled up meanwhile.
+  if (found == rooms_.end() || found->second->full() || !directory_.TakePlace(place->room, place->ticket)) {
     // The ordinary answer when there is no room yet: no log line, the client creates one.
     Send(id, net::Failed{PacketType::JoinRandomRoom, Reason::NoMatch, 0, "no open room matches"});
     return;
@@ -269,6 +286,12 @@ void RoomService::OnSetProperties(PeerId id, Peer& peer, const net::SetRoomPrope
 }
 
 void RoomService::Publish(const Room& room) { directory_.Publish(room.Listing()); }
+
+bool RoomService::CanMove(const Peer& peer) { return peer.protocol >= 2; }
+
+void RoomService::HandOver(PeerId id, const Placement& place) {
+  Send(id, net::Handover{place.address, place.room, place.ticket});
+}
 
 // ---------------------------------------------------------------- objects and messages
 

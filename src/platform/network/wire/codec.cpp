@@ -94,13 +94,21 @@ class Writer {
 };
 
 std::string Write(const Hello& p) { Writer w; w.Array(3).Type(PacketType::Hello).Uint(p.protocol).Str(p.gameVersion); return w.Take(); }
+// The protocol 2 fields at the end are written only when set, so a protocol 1 node reads
+// every packet a protocol 2 client sends it outside a handover.
 std::string Write(const CreateRoom& p) {
   Writer w;
-  w.Array(7).Type(PacketType::CreateRoom).Str(p.name).Uint(p.maxPlayers).Props(p.properties).Strings(p.lobbyProperties)
-      .Bool(p.open).Bool(p.visible);
+  w.Array(p.placed ? 8 : 7).Type(PacketType::CreateRoom).Str(p.name).Uint(p.maxPlayers).Props(p.properties)
+      .Strings(p.lobbyProperties).Bool(p.open).Bool(p.visible);
+  if (p.placed) w.Bool(true);
   return w.Take();
 }
-std::string Write(const JoinRoom& p) { Writer w; w.Array(2).Type(PacketType::JoinRoom).Str(p.name); return w.Take(); }
+std::string Write(const JoinRoom& p) {
+  Writer w;
+  w.Array(p.ticket.empty() ? 2 : 3).Type(PacketType::JoinRoom).Str(p.name);
+  if (!p.ticket.empty()) w.Str(p.ticket);
+  return w.Take();
+}
 std::string Write(const JoinRandomRoom& p) {
   Writer w;
   w.Array(4).Type(PacketType::JoinRandomRoom).Props(p.expected).Uint(p.maxPlayers).Uint(static_cast<uint8_t>(p.mode));
@@ -170,6 +178,11 @@ std::string Write(const MotionRelay& p) {
   return w.Take();
 }
 std::string Write(const Left&) { Writer w; w.Array(1).Type(PacketType::Left); return w.Take(); }
+std::string Write(const Handover& p) {
+  Writer w;
+  w.Array(4).Type(PacketType::Handover).Str(p.address).Str(p.room).Str(p.ticket);
+  return w.Take();
+}
 
 // ---------------------------------------------------------------- reading
 
@@ -180,11 +193,15 @@ struct Bad : std::runtime_error {
 // Reads the fields of one packet array in order, each checked for its type and limits.
 class Reader {
  public:
-  Reader(const msgpack::object& array, size_t fields) : array_(array) {
-    if (array.via.array.size != fields)
-      throw Bad("expected " + std::to_string(fields) + " fields, got " + std::to_string(array.via.array.size));
+  Reader(const msgpack::object& array, size_t fields) : Reader(array, fields, fields) {}
+  // A packet whose last fields came with a later protocol version and may be absent.
+  Reader(const msgpack::object& array, size_t fewest, size_t most) : array_(array) {
+    const size_t size = array.via.array.size;
+    if (size < fewest || size > most)
+      throw Bad("expected " + std::to_string(fewest == most ? fewest : most) + " fields, got " + std::to_string(size));
     next_ = 1;  // field 0 is the type
   }
+  bool More() const { return next_ < array_.via.array.size; }
 
   int64_t Integer(const char* what, int64_t low, int64_t high) {
     const msgpack::object& o = Next();
@@ -338,7 +355,7 @@ ClientPacket ReadClient(PacketType type, const msgpack::object& o) {
       return p;
     }
     case PacketType::CreateRoom: {
-      Reader r(o, 7);
+      Reader r(o, 7, 8);
       CreateRoom p;
       p.name = r.Str("room name");
       p.maxPlayers = r.Byte("max players");
@@ -346,11 +363,15 @@ ClientPacket ReadClient(PacketType type, const msgpack::object& o) {
       p.lobbyProperties = r.Strings("lobby properties", kMaxLobbyProperties);
       p.open = r.Bool("open");
       p.visible = r.Bool("visible");
+      if (r.More()) p.placed = r.Bool("placed");
       return p;
     }
     case PacketType::JoinRoom: {
-      Reader r(o, 2);
-      return JoinRoom{r.Str("room name")};
+      Reader r(o, 2, 3);
+      JoinRoom p;
+      p.name = r.Str("room name");
+      if (r.More()) p.ticket = r.Str("ticket");
+      return p;
     }
     case PacketType::JoinRandomRoom: {
       Reader r(o, 4);
@@ -491,6 +512,14 @@ ServerPacket ReadServer(PacketType type, const msgpack::object& o) {
       return p;
     }
     case PacketType::Left: { Reader r(o, 1); return Left{}; }
+    case PacketType::Handover: {
+      Reader r(o, 4);
+      Handover p;
+      p.address = r.Str("address");
+      p.room = r.Str("room");
+      p.ticket = r.Str("ticket");
+      return p;
+    }
     default: throw Bad("unknown packet type " + std::to_string(static_cast<int>(type)));
   }
 }

@@ -39,6 +39,7 @@ enum class PacketType : uint8_t {
   Message = 74,
   MotionRelay = 75,
   Left = 76,
+  Handover = 77,  // protocol 2
 };
 
 // Why an operation failed or a peer was dropped. Sent in Failed and Refused packets and as
@@ -91,9 +92,11 @@ struct CreateRoom {
   std::vector<std::string> lobbyProperties;
   bool open = true;
   bool visible = true;
+  bool placed = false;  // protocol 2: sent to this node by a Handover, so make it here
 };
 struct JoinRoom {
   std::string name;
+  std::string ticket;  // protocol 2: the place a Handover held for this client ("" none)
 };
 struct JoinRandomRoom {
   Properties expected;
@@ -193,10 +196,17 @@ struct MotionRelay {
   std::vector<MotionRecord> records;
 };
 struct Left {};
+// Protocol 2: the room for this client's join or create is on another node. The client
+// connects there and joins `room` with `ticket` (or, `room` empty, creates its room there).
+struct Handover {
+  std::string address;  // "host:port"
+  std::string room;
+  std::string ticket;
+};
 
 using ClientPacket = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetRoomProperties,
                                   SendMessage, Instantiate, Destroy, Motion>;
 using ServerPacket = std::variant<Welcome, Refused, Joined, Failed, ActorJoined, ActorLeft, MasterChanged,
-                                  RoomPropertiesChanged, Instantiated, Destroyed, Message, MotionRelay, Left>;
+                                  RoomPropertiesChanged, Instantiated, Destroyed, Message, MotionRelay, Left, Handover>;
 
 }  // namespace flipstick::net
