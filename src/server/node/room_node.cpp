@@ -166,13 +166,14 @@ void RoomNode::Flush() {
     enet_peer_disconnect_later(found->second, static_cast<uint32_t>(drop.reason));
     peers_->byId.erase(found);
   }
-  enet_host_flush(host_);
+  // No flush here: the next service call sends first thing, and every flush walks all peers.
 }
 
 void RoomNode::ShutDown() {
   if (peers_->byId.empty()) return;
   rules_.ShutDown();
   Flush();
+  enet_host_flush(host_);
   // Give the farewell packets a moment to leave; peers that do not answer are reset.
   const double until = NodeClockSeconds() + 0.2;
   ENetEvent event;

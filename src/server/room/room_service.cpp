@@ -53,6 +53,7 @@ void RoomService::Connected(PeerId id, std::string address, double now) {
   peer.address = std::move(address);
   peer.connectedAt = now;
   peer.windowStart = now;
+  awaitingHello_.push_back(id);
   log_(Line("peer ", peer.address, " connected"));
 }
 
@@ -94,8 +95,13 @@ void RoomService::Received(PeerId id, uint8_t channel, std::string_view bytes, d
 
 void RoomService::Tick(double now) {
   std::vector<PeerId> late;
-  for (const auto& [id, peer] : peers_)
-    if (!peer.welcomed && now - peer.connectedAt > limits_.handshakeSeconds) late.push_back(id);
+  std::erase_if(awaitingHello_, [&](PeerId id) {
+    const auto found = peers_.find(id);
+    if (found == peers_.end() || found->second.welcomed) return true;
+    if (now - found->second.connectedAt <= limits_.handshakeSeconds) return false;
+    late.push_back(id);
+    return true;
+  });
   for (PeerId id : late) Drop(id, Reason::HandshakeMissing, "no Hello in time");
 }
 

@@ -119,6 +119,7 @@ class RoomService {
   ServiceLimits limits_;
   Log log_;
   std::unordered_map<PeerId, Peer> peers_;
+  std::vector<PeerId> awaitingHello_;  // connected, not yet welcomed: Tick checks only these
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   uint64_t roomSerial_ = 0;
   std::vector<Outgoing> outgoing_;
