@@ -19,11 +19,14 @@ local function split(text)
   if text then for part in string.gmatch(text, '[^\n]+') do out[#out + 1] = part end end
   return out
 end
+local function unlist(name)
+  for _, key in ipairs(split(redis.call('HGET', P .. 'room:' .. name, 'idx'))) do redis.call('ZREM', key, name) end
+end
 local function drop_room(name, node)
-  local room = P .. 'room:' .. name
-  for _, key in ipairs(split(redis.call('HGET', room, 'idx'))) do redis.call('ZREM', key, name) end
-  redis.call('DEL', room, P .. 'held:' .. name)
+  unlist(name)
+  redis.call('DEL', P .. 'room:' .. name, P .. 'held:' .. name)
   redis.call('SREM', P .. 'rooms:' .. node, name)
+  redis.call('ZREM', P .. 'hidden', name)
 end
 -- Places taken: the players, and the places held for joiners on their way that have not expired.
 local function taken(name, players, now)
@@ -31,10 +34,17 @@ local function taken(name, players, now)
   redis.call('ZREMRANGEBYSCORE', held, '-inf', now)
   return tonumber(players) + redis.call('ZCARD', held)
 end
-local function hold(name, ticket, ttl, now)
+-- A room whose free places are all held leaves the indexes until a hold ends (the heartbeat
+-- lists it again if its joiner never came), so searches do not wade through it.
+local function hide_until(name, expiry)
+  unlist(name)
+  redis.call('ZADD', P .. 'hidden', expiry, name)
+end
+local function hold(name, ticket, ttl, now, taken_before, max)
   local held = P .. 'held:' .. name
   redis.call('ZADD', held, now + ttl, ticket)
   redis.call('PEXPIRE', held, ttl + 1000)
+  if taken_before + 1 >= tonumber(max) then hide_until(name, now + ttl) end
 end
 local function alive(node) return redis.call('EXISTS', P .. 'node:' .. node) == 1 end
 )lua";
@@ -67,12 +77,17 @@ redis.call('HSETNX', room, 'created', t[1] .. string.format('%06d', tonumber(t[2
 redis.call('HSET', room, 'node', node, 'addr', ARGV[3], 'version', ARGV[4], 'max', ARGV[5], 'players', ARGV[6],
            'open', ARGV[7], 'visible', ARGV[8], 'idx', table.concat(keys, '\n'))
 redis.call('SADD', P .. 'rooms:' .. node, name)
-if ARGV[7] == '1' and ARGV[8] == '1' and tonumber(ARGV[6]) < tonumber(ARGV[5]) then
-  local created = redis.call('HGET', room, 'created')
-  for _, key in ipairs(keys) do redis.call('ZADD', key, created, name) end
-  return 1
+redis.call('ZREM', P .. 'hidden', name)
+if ARGV[7] ~= '1' or ARGV[8] ~= '1' or tonumber(ARGV[6]) >= tonumber(ARGV[5]) then return 0 end
+local now = now_ms()
+if taken(name, ARGV[6], now) >= tonumber(ARGV[5]) then
+  local last = redis.call('ZRANGE', P .. 'held:' .. name, -1, -1, 'WITHSCORES')
+  hide_until(name, tonumber(last[2]))
+  return 0
 end
-return 0
+local created = redis.call('HGET', room, 'created')
+for _, key in ipairs(keys) do redis.call('ZADD', key, created, name) end
+return 1
 )lua");
 }
 
@@ -147,7 +162,7 @@ else
   end
 end
 if not chosen then return nil end
-hold(chosen, ARGV[8], tonumber(ARGV[9]), now)
+hold(chosen, ARGV[8], tonumber(ARGV[9]), now, taken(chosen, info[5], now), info[4])
 if mode == 1 then redis.call('SET', ARGV[2], score, 'PX', 3600000) end
 return {chosen, info[1], info[2]}
 )lua");
@@ -161,8 +176,9 @@ local h = redis.call('HMGET', P .. 'room:' .. ARGV[1], 'node', 'addr', 'version'
 if not h[1] or h[3] ~= ARGV[2] or not alive(h[1]) then return {'missing'} end
 if h[6] ~= '1' then return {'closed'} end
 local now = now_ms()
-if taken(ARGV[1], h[5], now) >= tonumber(h[4]) then return {'full'} end
-hold(ARGV[1], ARGV[3], tonumber(ARGV[4]), now)
+local n = taken(ARGV[1], h[5], now)
+if n >= tonumber(h[4]) then return {'full'} end
+hold(ARGV[1], ARGV[3], tonumber(ARGV[4]), now, n, h[4])
 return {'ok', h[1], h[2]}
 )lua");
 }
@@ -203,6 +219,15 @@ local key = P .. 'node:' .. ARGV[1]
 redis.call('HSET', key, 'addr', ARGV[2], 'capacity', ARGV[3], 'peers', ARGV[4], 'rooms', ARGV[5])
 redis.call('PEXPIRE', key, ARGV[6])
 redis.call('ZADD', P .. 'nodes', tonumber(ARGV[4]) / tonumber(ARGV[3]), ARGV[1])
+-- Rooms hidden behind holds that have ended: listed again when a place is free.
+local now = now_ms()
+for _, name in ipairs(redis.call('ZRANGEBYSCORE', P .. 'hidden', '-inf', now, 'LIMIT', 0, 1000)) do
+  redis.call('ZREM', P .. 'hidden', name)
+  local h = redis.call('HMGET', P .. 'room:' .. name, 'max', 'players', 'open', 'visible', 'created', 'idx')
+  if h[1] and h[3] == '1' and h[4] == '1' and taken(name, h[2], now) < tonumber(h[1]) then
+    for _, key in ipairs(split(h[6])) do redis.call('ZADD', key, h[5], name) end
+  end
+end
 local nodes, rooms = 0, 0
 for _, id in ipairs(redis.call('ZRANGE', P .. 'nodes', 0, -1)) do
   if not alive(id) then
