@@ -473,9 +473,17 @@ int main(int argc, char** argv) {
   if (fault) {
     std::printf("  fault: node 0 killed, then Redis restarted; players re-joined elsewhere %llu\n",
                 static_cast<unsigned long long>(shared.rejoins));
-    for (size_t i = 0; i < shared.nodes.size(); ++i)
-      std::printf("    players disconnected from node %zu%s: %llu\n", i, i == 0 ? " (killed)" : "",
-                  static_cast<unsigned long long>(shared.lostByNode[shared.nodes[i]]));
+    for (size_t i = 0; i < shared.nodes.size(); ++i) {
+      // What the node itself says: peers it dropped for a rule, peers whose connection it lost.
+      const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = nodes[i]->log().find(what); at != std::string::npos; at = nodes[i]->log().find(what, at + 1)) ++n;
+        return n;
+      };
+      std::printf("    players disconnected from node %zu%s: %llu (node's log: %zu dropped, %zu connections lost)\n", i,
+                  i == 0 ? " (killed)" : "", static_cast<unsigned long long>(shared.lostByNode[shared.nodes[i]]),
+                  count(" dropped: "), count("disconnected: connection lost"));
+    }
     std::printf("    rooms orphaned in the directory: %d after the expiry, %d at the end\n", orphanedAfterKill, orphanedAtEnd);
   }
   botThreads.clear();
