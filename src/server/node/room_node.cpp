@@ -80,11 +80,14 @@ void RoomNode::Run(const std::atomic<bool>& stop) {
 
 void RoomNode::Poll(uint32_t waitMs) {
   ENetEvent event;
+  double batchTaken = 0;
+  uint64_t received = 0;
   // Bounded, so a flood cannot starve the sending half of the loop.
   for (int handled = 0; handled < 4096; ++handled) {
     const int got = handled == 0 ? enet_host_service(host_, &event, waitMs) : enet_host_check_events(host_, &event);
     if (got <= 0) break;
     const double now = NodeClockSeconds();
+    if (handled == 0) batchTaken = now;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         const PeerId id = nextPeerId_++;
@@ -96,6 +99,7 @@ void RoomNode::Poll(uint32_t waitMs) {
       }
       case ENET_EVENT_TYPE_RECEIVE: {
         const PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        ++received;
         if (id != 0)
           rules_.Received(id, event.channelID,
                           std::string_view(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength), now);
@@ -117,6 +121,7 @@ void RoomNode::Poll(uint32_t waitMs) {
   const double now = NodeClockSeconds();
   rules_.Tick(now);
   Flush();
+  if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
   if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
 }
 
@@ -161,8 +166,10 @@ void RoomNode::LogStats(double now) {
        << (c.packetsIn - statsBase_.packetsIn) / seconds << " msg/s " << (c.bytesIn - statsBase_.bytesIn) / seconds
        << " B/s, out " << (c.packetsOut - statsBase_.packetsOut) / seconds << " msg/s "
        << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
-       << ", dropped " << c.drops - statsBase_.drops;
+       << ", dropped " << c.drops - statsBase_.drops << ", held p50 " << turnaround_.Percentile(0.5) * 1e6
+       << " us p99 " << turnaround_.Percentile(0.99) * 1e6 << " us";
   log_(line.str());
+  turnaround_.Reset();
   statsBase_ = c;
   lastStats_ = now;
 }

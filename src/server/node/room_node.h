@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/room/room_directory.h"
+#include "server/node/turnaround.h"
 #include "server/room/room_service.h"
 
 struct _ENetHost;
@@ -43,6 +44,8 @@ class RoomNode {
   void ShutDown();
 
   const RoomService& rules() const { return rules_; }
+  // Since the last stats line (or since the start, with no stats lines).
+  const Turnaround& turnaround() const { return turnaround_; }
 
  private:
   RoomNode(const NodeOptions& options, Log log, _ENetHost* host, uint16_t port);
@@ -60,6 +63,7 @@ class RoomNode {
   std::unique_ptr<Peers> peers_;
   double lastStats_ = 0;
   ServiceCounters statsBase_;
+  Turnaround turnaround_;
 };
 
 double NodeClockSeconds();
