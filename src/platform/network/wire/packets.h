@@ -81,10 +81,12 @@ struct MotionRecord {
 
 // ---- client to server
 struct Hello {
+  static constexpr PacketType kType = PacketType::Hello;
   uint32_t protocol = 0;
   std::string gameVersion;
 };
 struct CreateRoom {
+  static constexpr PacketType kType = PacketType::CreateRoom;
   std::string name;  // empty: the service names the room
   uint8_t maxPlayers = 0;
   Properties properties;
@@ -93,26 +95,33 @@ struct CreateRoom {
   bool visible = true;
 };
 struct JoinRoom {
+  static constexpr PacketType kType = PacketType::JoinRoom;
   std::string name;
 };
 struct JoinRandomRoom {
+  static constexpr PacketType kType = PacketType::JoinRandomRoom;
   Properties expected;
   uint8_t maxPlayers = 0;  // 0: any size
   MatchingMode mode = MatchingMode::FillRoom;
 };
-struct LeaveRoom {};
+struct LeaveRoom {
+  static constexpr PacketType kType = PacketType::LeaveRoom;
+};
 struct SetRoomProperties {
+  static constexpr PacketType kType = PacketType::SetRoomProperties;
   Properties properties;  // merged into the room's
   std::optional<bool> open;
   std::optional<bool> visible;
 };
 struct SendMessage {
+  static constexpr PacketType kType = PacketType::SendMessage;
   int32_t viewId = 0;
   std::string name;
   std::vector<Value> arguments;
   bool buffered = false;
 };
 struct Instantiate {
+  static constexpr PacketType kType = PacketType::Instantiate;
   int32_t viewId = 0;
   std::string templatePath;
   Vector3 position{};
@@ -121,23 +130,28 @@ struct Instantiate {
   bool roomOwned = false;
 };
 struct Destroy {
+  static constexpr PacketType kType = PacketType::Destroy;
   int32_t viewId = 0;
 };
 struct Motion {
+  static constexpr PacketType kType = PacketType::Motion;
   uint32_t sequence = 0;
   std::vector<MotionRecord> records;
 };
 
 // ---- server to client
 struct Welcome {
+  static constexpr PacketType kType = PacketType::Welcome;
   uint32_t protocol = 0;
   std::string node;
 };
 struct Refused {
+  static constexpr PacketType kType = PacketType::Refused;
   Reason reason = Reason::None;
   std::string detail;
 };
 struct Joined {
+  static constexpr PacketType kType = PacketType::Joined;
   std::string room;
   int32_t actor = 0;
   int32_t master = 0;
@@ -150,26 +164,32 @@ struct Joined {
   bool created = false;         // this join made the room
 };
 struct Failed {
+  static constexpr PacketType kType = PacketType::Failed;
   PacketType operation = PacketType::Hello;
   Reason reason = Reason::None;
   int32_t viewId = 0;  // the view the failed operation named, else 0
   std::string detail;
 };
 struct ActorJoined {
+  static constexpr PacketType kType = PacketType::ActorJoined;
   int32_t actor = 0;
 };
 struct ActorLeft {
+  static constexpr PacketType kType = PacketType::ActorLeft;
   int32_t actor = 0;
 };
 struct MasterChanged {
+  static constexpr PacketType kType = PacketType::MasterChanged;
   int32_t actor = 0;
 };
 struct RoomPropertiesChanged {
+  static constexpr PacketType kType = PacketType::RoomPropertiesChanged;
   Properties properties;  // the whole set
   bool open = true;
   bool visible = true;
 };
 struct Instantiated {
+  static constexpr PacketType kType = PacketType::Instantiated;
   int32_t viewId = 0;
   int32_t owner = 0;    // 0: the room (controlled by the master client)
   int32_t creator = 0;
@@ -179,20 +199,25 @@ struct Instantiated {
   uint8_t group = 0;
 };
 struct Destroyed {
+  static constexpr PacketType kType = PacketType::Destroyed;
   int32_t viewId = 0;
 };
 struct Message {
+  static constexpr PacketType kType = PacketType::Message;
   int32_t sender = 0;
   int32_t viewId = 0;
   std::string name;
   std::vector<Value> arguments;
 };
 struct MotionRelay {
+  static constexpr PacketType kType = PacketType::MotionRelay;
   int32_t sender = 0;
   uint32_t sequence = 0;
   std::vector<MotionRecord> records;
 };
-struct Left {};
+struct Left {
+  static constexpr PacketType kType = PacketType::Left;
+};
 
 using ClientPacket = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetRoomProperties,
                                   SendMessage, Instantiate, Destroy, Motion>;
