@@ -155,12 +155,8 @@ TEST_F(RoomRules, RandomMatchingChoosesOnlyAmongMatchingRoomsAndReachesEach) {
 }
 
 TEST_F(RoomRules, ActorNumbersFollowJoinOrderAndAreNeverReused) {
-  const PeerId a = Connect();
-  Send(a, net::CreateRoom{"hall", 5, {}, {}, true, true});
-  const PeerId b = Connect();
-  Send(b, net::JoinRoom{"hall"});
-  const PeerId c = Connect();
-  Send(c, net::JoinRoom{"hall"});
+  const auto peers = PeersIn("hall", 5, 3);
+  const PeerId a = peers[0], b = peers[1], c = peers[2];
   EXPECT_EQ(ActorOf(b), 2);
   EXPECT_EQ(ActorOf(c), 3);
   EXPECT_EQ(Got<net::Joined>(c)[0].actors, (std::vector<int32_t>{1, 2, 3}));
@@ -175,12 +171,8 @@ TEST_F(RoomRules, ActorNumbersFollowJoinOrderAndAreNeverReused) {
 }
 
 TEST_F(RoomRules, MasterPassesToTheLowestActorLeftAndEveryoneHears) {
-  const PeerId a = Connect();
-  Send(a, net::CreateRoom{"hall", 4, {}, {}, true, true});
-  const PeerId b = Connect();
-  Send(b, net::JoinRoom{"hall"});
-  const PeerId c = Connect();
-  Send(c, net::JoinRoom{"hall"});
+  const auto peers = PeersIn("hall", 4, 3);
+  const PeerId a = peers[0], b = peers[1], c = peers[2];
   EXPECT_EQ(Got<net::Joined>(c)[0].master, 1);
   Send(b, net::LeaveRoom{});
   EXPECT_TRUE(Got<net::MasterChanged>(c).empty());  // a non-master leaving changes nothing
@@ -244,12 +236,7 @@ TEST_F(RoomRules, LateJoinerReceivesTheCacheInSendingOrder) {
 
   const PeerId c = Connect();
   Send(c, net::JoinRoom{"race"});
-  std::vector<std::string> order;
-  for (const net::ServerPacket& p : inbox[c]) {
-    if (const auto* made = std::get_if<net::Instantiated>(&p)) order.push_back("make " + made->templatePath);
-    if (const auto* m = std::get_if<net::Message>(&p)) order.push_back(m->name + " from " + std::to_string(m->sender));
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"make Goal", "make Gameplay1/Object/Cone", "SetPositionObject from 1",
+  EXPECT_EQ(ObjectsAndMessages(c), (std::vector<std::string>{"make Goal", "make Gameplay1/Object/Cone", "SetPositionObject from 1",
                                              "SetActivePositionPlayer from 1", "make Skin1",
                                              "SetIDStartPositionAndSkin from 1", "SetActivePositionPlayer from 2",
                                              "make Skin2", "SetIDStartPositionAndSkin from 2"}));
@@ -292,12 +279,7 @@ TEST_F(RoomRules, LeavingActorsObjectsVanishAndItsCacheGoesButTheRoomsStays) {
 
   const PeerId c = Connect();
   Send(c, net::JoinRoom{"race"});
-  std::vector<std::string> order;
-  for (const net::ServerPacket& p : inbox[c]) {
-    if (const auto* made = std::get_if<net::Instantiated>(&p)) order.push_back("make " + made->templatePath);
-    if (const auto* m = std::get_if<net::Message>(&p)) order.push_back(m->name + " from " + std::to_string(m->sender));
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"make Gameplay4/Object/Target", "SetActivePositionPlayer from 1",
+  EXPECT_EQ(ObjectsAndMessages(c), (std::vector<std::string>{"make Gameplay4/Object/Target", "SetActivePositionPlayer from 1",
                                              "Mark from 1", "make Skin2", "SetActivePositionPlayer from 2"}));
   // The room's object now answers to the new master.
   Send(b, net::Destroy{target});
