@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <enet/enet.h>
 
@@ -146,6 +147,8 @@ void RoomClient::ChooseRegion() {
 
 void RoomClient::FailConnect(const char* cause) {
   CloseHost();
+  handOverRoom_.clear();
+  handOvers_ = 0;
   ResetRoom();
   state_ = ConnectionState::Disconnected;
   // The game writes the error line with the cause; this one is for the developer's log.
@@ -160,6 +163,25 @@ void RoomClient::LoseConnection(const char* cause) {
   pendingMotion_.clear();
   log::Info("room client: disconnected (", cause, ")");
   events_->OnDisconnected(cause);
+}
+
+// The room lives on another node: move there and join it, as one join to the game (no second
+// OnConnectedToServer; a failure ends as any failed connection does).
+void RoomClient::HandOver(const std::string& address, const std::string& room) {
+  constexpr int kMaxHandOvers = 3;
+  if (++handOvers_ > kMaxHandOvers) {
+    state_ = ConnectionState::ConnectedToServer;
+    handOvers_ = 0;
+    if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
+    else events_->OnJoinRoomFailed(Reason::RoomNotFound, "handed over too many times");
+    return;
+  }
+  log::Info("room client: room ", room, " is on ", address, ", moving there");
+  enet_peer_disconnect_now(server_, kClientLeaving);
+  server_ = nullptr;
+  usingLocalDefault_ = false;
+  handOverRoom_ = room;
+  StartConnecting({address});
 }
 
 void RoomClient::Disconnect() {
@@ -254,12 +276,14 @@ bool RoomClient::CreateRoom(const RoomOptions& options) {
 bool RoomClient::JoinRoom(const std::string& name) {
   if (state_ != ConnectionState::ConnectedToServer) return false;
   state_ = ConnectionState::JoiningRoom;
+  joiningAtRandom_ = false;
   return Send(net::JoinRoom{name}, kReliableChannel);
 }
 
 bool RoomClient::JoinRandomRoom(const Properties& expected, uint8_t expectedMaxPlayers, MatchingMode mode) {
   if (state_ != ConnectionState::ConnectedToServer) return false;
   state_ = ConnectionState::JoiningRoom;
+  joiningAtRandom_ = true;
   return Send(net::JoinRandomRoom{expected, expectedMaxPlayers, mode}, kReliableChannel);
 }
 
@@ -386,8 +410,13 @@ void RoomClient::Handle(const ServerPacket& packet) {
         using T = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<T, Welcome>) {
           if (state_ != ConnectionState::Authenticating) return;
-          state_ = ConnectionState::ConnectedToServer;
           log::Info("room client: connected to ", serverAddress_, " (node ", p.node, ")");
+          if (!handOverRoom_.empty()) {  // the join that sent us here goes on
+            state_ = ConnectionState::JoiningRoom;
+            Send(net::JoinRoom{std::exchange(handOverRoom_, {})}, kReliableChannel);
+            return;
+          }
+          state_ = ConnectionState::ConnectedToServer;
           events_->OnConnectedToServer();
         } else if constexpr (std::is_same_v<T, Refused>) {
           // The server drops this client right after; no need to wait for the transport.
@@ -409,6 +438,7 @@ void RoomClient::Handle(const ServerPacket& packet) {
           room_.actor = p.actor;
           room_.master = p.master;
           state_ = ConnectionState::Joined;
+          handOvers_ = 0;
           nextSerialize_ = Now();
           if (p.created) events_->OnCreatedRoom();
           events_->OnJoinedRoom();
@@ -420,7 +450,10 @@ void RoomClient::Handle(const ServerPacket& packet) {
               break;
             case PacketType::JoinRoom:
               if (state_ == ConnectionState::JoiningRoom) state_ = ConnectionState::ConnectedToServer;
-              events_->OnJoinRoomFailed(p.reason, p.detail);
+              handOvers_ = 0;
+              // The room a join-random was sent to filled up or closed meanwhile: no match.
+              if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
+              else events_->OnJoinRoomFailed(p.reason, p.detail);
               break;
             case PacketType::CreateRoom:
               if (state_ == ConnectionState::CreatingRoom) state_ = ConnectionState::ConnectedToServer;
@@ -463,6 +496,8 @@ void RoomClient::Handle(const ServerPacket& packet) {
           last->second = p.sequence;
           for (const MotionRecord& record : p.records)
             if (room_.objects.count(record.viewId)) events_->OnMotion(p.sender, record.viewId, record.bytes);
+        } else if constexpr (std::is_same_v<T, Redirect>) {
+          if (state_ == ConnectionState::JoiningRoom) HandOver(p.address, p.room);
         } else if constexpr (std::is_same_v<T, Left>) {
           ResetRoom();
           state_ = ConnectionState::ConnectedToServer;

@@ -136,6 +136,7 @@ class RoomClient {
   void ChooseRegion();
   void FailConnect(const char* cause);
   void LoseConnection(const char* cause);
+  void HandOver(const std::string& address, const std::string& room);
   void HandlePacket(std::string_view bytes);
   void Handle(const ServerPacket& packet);
   bool Send(const ClientPacket& packet, uint8_t channel);
@@ -154,6 +155,11 @@ class RoomClient {
   std::vector<Region> regions_;
   double connectDeadline_ = 0;
   bool usingLocalDefault_ = false;
+  // Handed over to another node: the room to join there once welcomed, and how many times in
+  // a row (a guard against nodes that send each other round).
+  std::string handOverRoom_;
+  int handOvers_ = 0;
+  bool joiningAtRandom_ = false;  // a failure is told as the join-random's, even after a move
   bool triedHosting_ = false;
   std::unique_ptr<LocalServiceHost> localHost_;
   RoomState room_;

@@ -64,7 +64,8 @@ RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t
       log_(std::move(log)),
       host_(host),
       port_(port),
-      rules_(options.name, directory_, options.limits, log_),
+      rules_(options.name, options.directory ? *options.directory : directory_, options.limits, log_,
+             options.publicAddress),
       peers_(std::make_unique<Peers>()),
       lastStats_(NodeClockSeconds()) {}
 

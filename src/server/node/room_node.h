@@ -23,6 +23,10 @@ struct NodeOptions {
   size_t maxPeers = 4000;        // ENet allows at most 4095 per host
   uint32_t peerTimeoutMs = 5000; // a silent peer is dropped after this
   double statsSeconds = 10.0;    // period of the stats log line; 0: none
+  // Where clients reach this node, as a directory shared by several nodes lists it; and that
+  // directory. Without one the node keeps its own.
+  std::string publicAddress;
+  RoomDirectory* directory = nullptr;
   ServiceLimits limits;
 };
 

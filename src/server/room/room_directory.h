@@ -24,6 +24,7 @@ struct RoomListing {
   bool visible = true;
   net::Properties lobbyProperties;  // only the properties the room lists for the lobby
   uint64_t createdSerial = 0;       // creation order: lower is older
+  std::string node;                 // address ("host:port") of the node that holds it
 };
 
 // True when a join-random request with these terms may be placed in `room`: same game
@@ -37,7 +38,8 @@ class RoomDirectory {
   virtual void Publish(const RoomListing& listing) = 0;  // a new room or a change to one
   virtual void Withdraw(const std::string& name) = 0;    // the room closed
   // The room a join-random request goes to, or nothing ("no match").
-  virtual std::optional<std::string> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) = 0;
+  virtual std::optional<RoomListing> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) = 0;
+  virtual std::optional<RoomListing> Find(const std::string& name) const = 0;
 };
 
 // The rooms of this node, matched in memory.
@@ -47,7 +49,8 @@ class LocalRoomDirectory : public RoomDirectory {
 
   void Publish(const RoomListing& listing) override;
   void Withdraw(const std::string& name) override;
-  std::optional<std::string> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) override;
+  std::optional<RoomListing> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) override;
+  std::optional<RoomListing> Find(const std::string& name) const override;
 
  private:
   std::unordered_map<std::string, RoomListing> rooms_;

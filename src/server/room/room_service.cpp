@@ -38,8 +38,8 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-RoomService::RoomService(std::string node, RoomDirectory& directory, ServiceLimits limits, Log log)
-    : node_(std::move(node)), directory_(directory), limits_(limits), log_(std::move(log)) {}
+RoomService::RoomService(std::string node, RoomDirectory& directory, ServiceLimits limits, Log log, std::string address)
+    : node_(std::move(node)), address_(std::move(address)), directory_(directory), limits_(limits), log_(std::move(log)) {}
 
 const Room* RoomService::FindRoom(const std::string& name) const {
   const auto found = rooms_.find(name);
@@ -186,6 +186,11 @@ void RoomService::OnCreate(PeerId id, Peer& peer, const net::CreateRoom& create)
 void RoomService::OnJoin(PeerId id, Peer& peer, const net::JoinRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRoom, Reason::AlreadyInRoom, "already in a room");
   const auto found = rooms_.find(join.name);
+  if (found == rooms_.end()) {
+    const std::optional<RoomListing> elsewhere = directory_.Find(join.name);
+    if (elsewhere && elsewhere->node != address_ && elsewhere->gameVersion == peer.gameVersion)
+      return Send(id, net::Redirect{elsewhere->node, elsewhere->name});
+  }
   // A room of another game version is not there for this client.
   if (found == rooms_.end() || found->second->gameVersion() != peer.gameVersion)
     return Fail(id, PacketType::JoinRoom, Reason::RoomNotFound, "no such room");
@@ -197,8 +202,9 @@ void RoomService::OnJoin(PeerId id, Peer& peer, const net::JoinRoom& join) {
 
 void RoomService::OnJoinRandom(PeerId id, Peer& peer, const net::JoinRandomRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRandomRoom, Reason::AlreadyInRoom, "already in a room");
-  const std::optional<std::string> name = directory_.FindRandom(peer.gameVersion, join);
-  const auto found = name ? rooms_.find(*name) : rooms_.end();
+  const std::optional<RoomListing> listing = directory_.FindRandom(peer.gameVersion, join);
+  if (listing && listing->node != address_) return Send(id, net::Redirect{listing->node, listing->name});
+  const auto found = listing ? rooms_.find(listing->name) : rooms_.end();
   if (found == rooms_.end()) {
     // The ordinary answer when there is no room yet: no log line, the client creates one.
     Send(id, net::Failed{PacketType::JoinRandomRoom, Reason::NoMatch, 0, "no open room matches"});
@@ -274,7 +280,11 @@ void RoomService::OnSetProperties(PeerId id, Peer& peer, const net::SetRoomPrope
   Publish(room);
 }
 
-void RoomService::Publish(const Room& room) { directory_.Publish(room.Listing()); }
+void RoomService::Publish(const Room& room) {
+  RoomListing listing = room.Listing();
+  listing.node = address_;
+  directory_.Publish(listing);
+}
 
 // ---------------------------------------------------------------- objects and messages
 

@@ -2,6 +2,10 @@
 // Real room clients against a real node on a free loopback port, in one test process: the
 // node serves on its own thread, the clients are pumped here until what a test waits for has
 // happened (or a generous bound passes, which fails the wait).
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -63,6 +67,19 @@ struct TestClient {
 };
 
 using Clients = std::vector<std::unique_ptr<TestClient>>;
+
+// A free UDP port on loopback, chosen now (released for the code under test to bind).
+inline uint16_t FreeUdpPort() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
 
 // Services every client until `done` holds; false when it never does within the bound.
 inline bool PumpUntil(const Clients& clients, const std::function<bool()>& done, double boundSeconds) {

@@ -51,6 +51,7 @@ template <class P, class IO> void Fields(P& p, IO& io) {
   else if constexpr (std::is_same_v<T, Message>)
     io(p.sender, "sender")(p.viewId, "view id")(p.name, "message name")(p.arguments, "arguments");
   else if constexpr (std::is_same_v<T, MotionRelay>) io(p.sender, "sender")(p.sequence, "sequence")(p.records, "records");
+  else if constexpr (std::is_same_v<T, Redirect>) io(p.address, "address")(p.room, "room");
   else static_assert(std::is_same_v<T, LeaveRoom> || std::is_same_v<T, Left>, "a packet without its field list");
 }
 

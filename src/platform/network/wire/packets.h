@@ -39,6 +39,7 @@ enum class PacketType : uint8_t {
   Message = 74,
   MotionRelay = 75,
   Left = 76,
+  Redirect = 77,
 };
 
 // Why an operation failed or a peer was dropped. Sent in Failed and Refused packets and as
@@ -218,10 +219,16 @@ struct MotionRelay {
 struct Left {
   static constexpr PacketType kType = PacketType::Left;
 };
+// The room asked for lives on another node: connect there and join it by name.
+struct Redirect {
+  static constexpr PacketType kType = PacketType::Redirect;
+  std::string address;  // "host:port"
+  std::string room;
+};
 
 using ClientPacket = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetRoomProperties,
                                   SendMessage, Instantiate, Destroy, Motion>;
 using ServerPacket = std::variant<Welcome, Refused, Joined, Failed, ActorJoined, ActorLeft, MasterChanged,
-                                  RoomPropertiesChanged, Instantiated, Destroyed, Message, MotionRelay, Left>;
+                                  RoomPropertiesChanged, Instantiated, Destroyed, Message, MotionRelay, Left, Redirect>;
 
 }  // namespace flipstick::net
