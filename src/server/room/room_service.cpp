@@ -167,14 +167,17 @@ void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
 void RoomService::OnCreate(PeerId id, Peer& peer, const net::CreateRoom& create) {
   if (peer.room) return Fail(id, PacketType::CreateRoom, Reason::AlreadyInRoom, "already in a room");
   if (create.maxPlayers == 0) return Fail(id, PacketType::CreateRoom, Reason::BadValue, "maximum players must be 1 to 255");
+  if (!create.name.empty() && rooms_.count(create.name))
+    return Fail(id, PacketType::CreateRoom, Reason::NameTaken, "a room of that name exists");
+  const uint64_t serial = ++roomSerial_;
   std::string name = create.name;
   if (name.empty()) {
-    do name = Line(node_, '-', std::hex, ++roomSerial_);
+    // Named by the service; a client may have taken a name of this form itself.
+    uint64_t n = serial;
+    do name = Line(node_, '-', std::hex, n++);
     while (rooms_.count(name));
-  } else if (rooms_.count(name)) {
-    return Fail(id, PacketType::CreateRoom, Reason::NameTaken, "a room of that name exists");
   }
-  auto room = std::make_unique<Room>(name, peer.gameVersion, create, ++roomSerial_);
+  auto room = std::make_unique<Room>(name, peer.gameVersion, create, serial);
   Room& made = *room;
   rooms_[name] = std::move(room);
   log_(Line("room ", Printable(name), " created by ", peer.address, " (version ", Printable(peer.gameVersion), ", ",
