@@ -87,7 +87,7 @@ struct Bot {
   double joinAt = 0;  // when it asks for a room
   int64_t joinStartedNs = 0;
   bool moving = false;
-  net::Handover move;
+  net::Redirect move;
   bool everJoined = false;
   bool rejoining = false;  // its node died: it plays again elsewhere
   int64_t firstAskNs = 0;
@@ -215,7 +215,7 @@ class BotThread {
       bot.moving = false;
       if (bot.move.room.empty()) Send(bot.peer, net::CreateRoom{"", 2, {{kKey, kKey}}, {kKey}, true, true, true}, net::kReliableChannel);
       else Send(bot.peer, net::JoinRoom{bot.move.room, bot.move.ticket}, net::kReliableChannel);
-    } else if (const auto* move = std::get_if<net::Handover>(&packet)) {
+    } else if (const auto* move = std::get_if<net::Redirect>(&packet)) {
       ++handovers_;
       bot.move = *move;
       bot.moving = true;

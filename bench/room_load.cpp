@@ -259,6 +259,9 @@ int main(int argc, char** argv) {
               100.0 * results.motionReceived / std::max<uint64_t>(1, results.motionSent),
               static_cast<unsigned long long>(results.messagesSent), static_cast<unsigned long long>(results.messagesReceived));
   std::printf("  relay latency bot to bot through the server: p50 %.3f ms, p99 %.3f ms\n", p50, p99);
+  if (node)
+    std::printf("  held by the server (packets taken off the socket to relays queued): p50 %.3f ms, p99 %.3f ms\n",
+                node->turnaround().Percentile(0.5) * 1e3, node->turnaround().Percentile(0.99) * 1e3);
   if (serverCpu >= 0)
     std::printf("  server thread CPU: %.1f%% of one core (%.0f peers per core at this load, by proportion)\n",
                 100.0 * serverCpu / seconds, botCount / std::max(1e-9, serverCpu / seconds));

@@ -47,28 +47,9 @@ class RoomServiceE2e : public ::testing::Test {
     return *clients_.back();
   }
   bool PumpUntil(const std::function<bool()>& done, double boundSeconds = 20.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
-    while (std::chrono::steady_clock::now() < until) {
-      for (auto& c : clients_) c->client.Service();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return testing::PumpUntil(clients_, done, boundSeconds);
   }
-  void Enter(TestClient& c) {
-    c.events.lines.clear();
-    c.client.ConnectToBestRegion("1.3");
-    ASSERT_TRUE(PumpUntil([&] { return c.client.state() == ConnectionState::ConnectedToServer; }));
-    c.client.JoinRandomRoom({{kKey, kKey}}, 4, MatchingMode::SerialMatching);
-    ASSERT_TRUE(PumpUntil([&] { return c.client.inRoom() || c.events.Has("random failed NoMatch"); }));
-    if (c.client.inRoom()) return;
-    RoomOptions options;
-    options.maxPlayers = 4;
-    options.properties = {{kKey, kKey}};
-    options.lobbyProperties = {kKey};
-    c.client.CreateRoom(options);
-    ASSERT_TRUE(PumpUntil([&] { return c.client.inRoom(); }));
-  }
+  void Enter(TestClient& c) { EnterRoom(clients_, c, kKey, 4, "1.3"); }
 
   // A player in its own process: joins, makes its object, registers it (buffered), then plays
   // on until it is killed. Returns its pid; its view id comes back through the pipe.

@@ -1,6 +1,6 @@
 // The rules of two nodes sharing one real Redis, without sockets: where join random, join by
 // name and create room send a client, the places held for clients on their way, and what a
-// client of protocol 1 (which cannot be handed over) gets.
+// client of protocol 1 (which cannot be redirected) gets.
 #include <map>
 #include <memory>
 
@@ -26,7 +26,8 @@ class Node {
   Node(const std::string& name, const std::string& redis)
       : directory_(*RedisAddress::Parse(redis, error_), ClusterOptions{name, name + ":27650", 100, 3.0, 10.0},
                    [this](const std::string& line) { logs.push_back(line); }),
-        service_(name, directory_, ServiceLimits{}, [this](const std::string& line) { logs.push_back(line); }) {}
+        service_(name, directory_, ServiceLimits{}, [this](const std::string& line) { logs.push_back(line); },
+                 name + ":27650") {}
 
   PeerId Connect(uint32_t protocol = net::kProtocolVersion) {
     const PeerId id = nextPeer_++;
@@ -92,7 +93,7 @@ TEST_F(ClusterDirectoryTest, JoinRandomSendsAClientToTheNodeOfTheRoomWithAHeldPl
   ASSERT_FALSE(room.empty());
   const PeerId joiner = b_->Connect();
   b_->JoinRandom(joiner);
-  const net::Handover* move = b_->Last<net::Handover>(joiner);
+  const net::Redirect* move = b_->Last<net::Redirect>(joiner);
   ASSERT_TRUE(move);
   EXPECT_EQ(move->address, "a:27650");
   EXPECT_EQ(move->room, room);
@@ -119,19 +120,19 @@ TEST_F(ClusterDirectoryTest, JoinRandomSendsAClientToTheNodeOfTheRoomWithAHeldPl
   ASSERT_TRUE(a_->Last<net::Failed>(again));
 }
 
-TEST_F(ClusterDirectoryTest, AProtocolOneClientIsNeverHandedOver) {
+TEST_F(ClusterDirectoryTest, AProtocolOneClientIsNeverRedirected) {
   a_->MakeRoom();
   const PeerId old = b_->Connect(1);
   ASSERT_TRUE(b_->Last<net::Welcome>(old));
   EXPECT_EQ(b_->Last<net::Welcome>(old)->protocol, 1u);
   b_->JoinRandom(old);
-  EXPECT_FALSE(b_->Last<net::Handover>(old));
+  EXPECT_FALSE(b_->Last<net::Redirect>(old));
   ASSERT_TRUE(b_->Last<net::Failed>(old));
   EXPECT_EQ(b_->Last<net::Failed>(old)->reason, Reason::NoMatch);
   // It creates its room where it is, whatever the load.
   b_->Send(old, net::CreateRoom{"", 2, {{kKey, kKey}}, {kKey}, true, true});
   EXPECT_TRUE(b_->Last<net::Joined>(old));
-  EXPECT_FALSE(b_->Last<net::Handover>(old));
+  EXPECT_FALSE(b_->Last<net::Redirect>(old));
 }
 
 TEST_F(ClusterDirectoryTest, NewRoomsGoToTheLeastLoadedNode) {
@@ -140,11 +141,11 @@ TEST_F(ClusterDirectoryTest, NewRoomsGoToTheLeastLoadedNode) {
   b_->directory().Heartbeat(0, 0);
   const PeerId creator = a_->Connect();
   a_->Send(creator, net::CreateRoom{"", 2, {{kKey, kKey}}, {kKey}, true, true});
-  const net::Handover* move = a_->Last<net::Handover>(creator);
+  const net::Redirect* move = a_->Last<net::Redirect>(creator);
   ASSERT_TRUE(move);
   EXPECT_EQ(move->address, "b:27650");
   EXPECT_TRUE(move->room.empty());
-  // Where a handover leads, the room is made at once.
+  // Where a redirect leads, the room is made at once.
   const PeerId arrived = b_->Connect();
   b_->Send(arrived, net::CreateRoom{"", 2, {{kKey, kKey}}, {kKey}, true, true, true});
   EXPECT_TRUE(b_->Last<net::Joined>(arrived));
@@ -161,8 +162,8 @@ TEST_F(ClusterDirectoryTest, NamedRoomsAreFoundOnAnyNodeAndTheirNamesAreUnique) 
 
   const PeerId guest = b_->Connect();
   b_->Send(guest, net::JoinRoom{"hall", ""});
-  ASSERT_TRUE(b_->Last<net::Handover>(guest));
-  EXPECT_EQ(b_->Last<net::Handover>(guest)->address, "a:27650");
+  ASSERT_TRUE(b_->Last<net::Redirect>(guest));
+  EXPECT_EQ(b_->Last<net::Redirect>(guest)->address, "a:27650");
   // Closed: refused as closed, wherever it is asked.
   a_->Send(owner, net::SetRoomProperties{{}, false, std::nullopt});
   const PeerId late = b_->Connect();
@@ -178,7 +179,7 @@ TEST_F(ClusterDirectoryTest, SerialMatchingTurnsOverTheRoomsOfEveryNode) {
     const PeerId id = a_->Connect();
     a_->Send(id, net::JoinRandomRoom{{{kKey, kKey}}, 3, net::MatchingMode::SerialMatching});
     if (const net::Joined* joined = a_->Last<net::Joined>(id)) got.push_back(joined->room);
-    if (const net::Handover* move = a_->Last<net::Handover>(id)) got.push_back(move->room);
+    if (const net::Redirect* move = a_->Last<net::Redirect>(id)) got.push_back(move->room);
   }
   EXPECT_EQ(got, (std::vector<std::string>{rooms[0], rooms[1]}));
 }

@@ -155,12 +155,8 @@ TEST_F(RoomRules, RandomMatchingChoosesOnlyAmongMatchingRoomsAndReachesEach) {
 }
 
 TEST_F(RoomRules, ActorNumbersFollowJoinOrderAndAreNeverReused) {
-  const PeerId a = Connect();
-  Send(a, net::CreateRoom{"hall", 5, {}, {}, true, true});
-  const PeerId b = Connect();
-  Send(b, net::JoinRoom{"hall"});
-  const PeerId c = Connect();
-  Send(c, net::JoinRoom{"hall"});
+  const auto peers = PeersIn("hall", 5, 3);
+  const PeerId a = peers[0], b = peers[1], c = peers[2];
   EXPECT_EQ(ActorOf(b), 2);
   EXPECT_EQ(ActorOf(c), 3);
   EXPECT_EQ(Got<net::Joined>(c)[0].actors, (std::vector<int32_t>{1, 2, 3}));
@@ -175,12 +171,8 @@ TEST_F(RoomRules, ActorNumbersFollowJoinOrderAndAreNeverReused) {
 }
 
 TEST_F(RoomRules, MasterPassesToTheLowestActorLeftAndEveryoneHears) {
-  const PeerId a = Connect();
-  Send(a, net::CreateRoom{"hall", 4, {}, {}, true, true});
-  const PeerId b = Connect();
-  Send(b, net::JoinRoom{"hall"});
-  const PeerId c = Connect();
-  Send(c, net::JoinRoom{"hall"});
+  const auto peers = PeersIn("hall", 4, 3);
+  const PeerId a = peers[0], b = peers[1], c = peers[2];
   EXPECT_EQ(Got<net::Joined>(c)[0].master, 1);
   Send(b, net::LeaveRoom{});
   EXPECT_TRUE(Got<net::MasterChanged>(c).empty());  // a non-master leaving changes nothing
@@ -244,12 +236,7 @@ TEST_F(RoomRules, LateJoinerReceivesTheCacheInSendingOrder) {
 
   const PeerId c = Connect();
   Send(c, net::JoinRoom{"race"});
-  std::vector<std::string> order;
-  for (const net::ServerPacket& p : inbox[c]) {
-    if (const auto* made = std::get_if<net::Instantiated>(&p)) order.push_back("make " + made->templatePath);
-    if (const auto* m = std::get_if<net::Message>(&p)) order.push_back(m->name + " from " + std::to_string(m->sender));
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"make Goal", "make Gameplay1/Object/Cone", "SetPositionObject from 1",
+  EXPECT_EQ(ObjectsAndMessages(c), (std::vector<std::string>{"make Goal", "make Gameplay1/Object/Cone", "SetPositionObject from 1",
                                              "SetActivePositionPlayer from 1", "make Skin1",
                                              "SetIDStartPositionAndSkin from 1", "SetActivePositionPlayer from 2",
                                              "make Skin2", "SetIDStartPositionAndSkin from 2"}));
@@ -292,12 +279,7 @@ TEST_F(RoomRules, LeavingActorsObjectsVanishAndItsCacheGoesButTheRoomsStays) {
 
   const PeerId c = Connect();
   Send(c, net::JoinRoom{"race"});
-  std::vector<std::string> order;
-  for (const net::ServerPacket& p : inbox[c]) {
-    if (const auto* made = std::get_if<net::Instantiated>(&p)) order.push_back("make " + made->templatePath);
-    if (const auto* m = std::get_if<net::Message>(&p)) order.push_back(m->name + " from " + std::to_string(m->sender));
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"make Gameplay4/Object/Target", "SetActivePositionPlayer from 1",
+  EXPECT_EQ(ObjectsAndMessages(c), (std::vector<std::string>{"make Gameplay4/Object/Target", "SetActivePositionPlayer from 1",
                                              "Mark from 1", "make Skin2", "SetActivePositionPlayer from 2"}));
   // The room's object now answers to the new master.
   Send(b, net::Destroy{target});
@@ -368,6 +350,55 @@ TEST_F(RoomRules, ClientTextIsEscapedInTheLog) {
   EXPECT_NE(line.find("hall\\x0d\\x0a\\x1b[31m"), std::string::npos) << line;
   EXPECT_NE(line.find("1.5\\x0aforged line"), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace flipstick::server::testing
+
+namespace flipstick::server::testing {
+namespace {
+
+// A directory shared with other nodes can place a room elsewhere: the joiner is sent there.
+class ElsewhereDirectory : public LocalRoomDirectory {
+ public:
+  std::optional<RoomListing> FindRandom(const std::string& version, const net::JoinRandomRoom& request) override {
+    return Matches(remote, version, request) ? std::optional<RoomListing>(remote) : LocalRoomDirectory::FindRandom(version, request);
+  }
+  std::optional<RoomListing> Find(const std::string& name) const override {
+    return name == remote.name ? std::optional<RoomListing>(remote) : LocalRoomDirectory::Find(name);
+  }
+  RoomListing remote{"b-7", "1.5", 2, 1, true, true, {{"k", std::string("k")}}, 1, "10.0.0.9:27650"};
+};
+
+TEST(RoomRedirect, RoomsOnAnotherNodeAnswerWithItsAddress) {
+  ElsewhereDirectory directory;
+  std::vector<std::string> logs;
+  RoomService service("a", directory, ServiceLimits{}, [&](const std::string& l) { logs.push_back(l); }, "10.0.0.1:27650");
+  std::vector<net::ServerPacket> got;
+  const auto send = [&](const net::ClientPacket& packet) {
+    service.Received(1, net::kReliableChannel, net::Encode(packet), 0);
+    for (const Outgoing& out : service.TakeOutgoing()) {
+      net::ServerPacket p;
+      std::string error;
+      ASSERT_TRUE(net::Decode(*out.bytes, p, error)) << error;
+      got.push_back(p);
+    }
+  };
+  service.Connected(1, "10.0.0.5:4000", 0);
+  send(net::Hello{net::kProtocolVersion, "1.5"});
+  send(net::JoinRandomRoom{{{"k", std::string("k")}}, 2, net::MatchingMode::FillRoom});
+  send(net::JoinRoom{"b-7"});
+  ASSERT_EQ(got.size(), 3u);
+  for (size_t i : {1u, 2u}) {
+    const auto* redirect = std::get_if<net::Redirect>(&got[i]);
+    ASSERT_TRUE(redirect) << i;
+    EXPECT_EQ(redirect->address, "10.0.0.9:27650");
+    EXPECT_EQ(redirect->room, "b-7");
+  }
+  // This node's own rooms are listed under its address and joined here.
+  send(net::CreateRoom{"mine", 2, {}, {}, true, true});
+  EXPECT_EQ(directory.Find("mine")->node, "10.0.0.1:27650");
+  EXPECT_TRUE(std::holds_alternative<net::Joined>(got.back()));
 }
 
 }  // namespace

@@ -82,6 +82,27 @@ class RoomServiceFixture : public ::testing::Test {
     const auto joined = Got<net::Joined>(id);
     return joined.empty() ? 0 : joined.back().actor;
   }
+  // `count` welcomed peers in a new room `name` of `size`, the first its creator.
+  std::vector<PeerId> PeersIn(const std::string& name, uint8_t size, int count) {
+    std::vector<PeerId> peers;
+    for (int i = 0; i < count; ++i) {
+      peers.push_back(Connect());
+      if (i == 0) Send(peers.back(), net::CreateRoom{name, size, {}, {}, true, true});
+      else Send(peers.back(), net::JoinRoom{name});
+    }
+    return peers;
+  }
+  // The objects and messages `id` received, in order: "make <template>", "<message> from <actor>".
+  std::vector<std::string> ObjectsAndMessages(PeerId id) const {
+    std::vector<std::string> lines;
+    const auto it = inbox.find(id);
+    if (it == inbox.end()) return lines;
+    for (const net::ServerPacket& p : it->second) {
+      if (const auto* made = std::get_if<net::Instantiated>(&p)) lines.push_back("make " + made->templatePath);
+      if (const auto* m = std::get_if<net::Message>(&p)) lines.push_back(m->name + " from " + std::to_string(m->sender));
+    }
+    return lines;
+  }
   static int32_t ViewOf(int32_t actor, int32_t n) { return actor * net::kViewsPerActor + n; }
 
   LocalRoomDirectory directory_{7};

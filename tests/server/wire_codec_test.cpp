@@ -40,7 +40,7 @@ std::vector<ServerPacket> EveryServerPacket() {
           Message{2, 4, "SyncTime", {int32_t(4), 12.25f}},
           MotionRelay{2, 17, {{200001, "state"}}},
           Left{},
-          Handover{"10.0.0.7:27650", "n2-4b-7", "9f00d1"}};
+          Redirect{"10.0.0.7:27650", "n2-4b-7", "9f00d1"}};
 }
 
 template <class Packet> void ExpectSame(const Packet& a, const Packet& b) {
@@ -65,7 +65,7 @@ TEST(WireCodec, EveryPacketRoundTripsWithItsTypes) {
 }
 
 // A whole-number float stays a float: int and float arguments must never trade places.
-TEST(WireCodec, OutsideAHandoverPacketsKeepTheirProtocolOneLayout) {
+TEST(WireCodec, OutsideARedirectPacketsKeepTheirProtocolOneLayout) {
   // A protocol 1 node reads exactly these field counts (the first byte is the array header).
   EXPECT_EQ(static_cast<uint8_t>(Encode(ClientPacket{CreateRoom{"", 2, {}, {}, true, true, false}})[0]), 0x97);
   EXPECT_EQ(static_cast<uint8_t>(Encode(ClientPacket{JoinRoom{"r", ""}})[0]), 0x92);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <enet/enet.h>
 
@@ -121,14 +122,11 @@ void RoomClient::ChooseRegion() {
   Region* best = nullptr;
   for (Region& region : regions_)
     if (region.answeredAfter >= 0 && (!best || region.answeredAfter < best->answeredAfter)) best = &region;
-  if (!best && move_) {
-    if (move_->returning) {
-      move_.reset();
-      return LoseConnection("ServerUnreachable");
-    }
-    log::Info("room client: ", serverAddress_, " does not answer, back to ", move_->returnTo);
-    move_->returning = true;
-    StartConnecting({move_->returnTo});
+  if (!best && handingOver_ && !returning_) {
+    // The node a handover named does not answer (it died a moment ago): back to the first.
+    log::Info("room client: ", handOver_.address, " does not answer, back to ", handOverFrom_);
+    returning_ = true;
+    StartConnecting({handOverFrom_});
     return;
   }
   if (!best) {
@@ -156,6 +154,8 @@ void RoomClient::ChooseRegion() {
 
 void RoomClient::FailConnect(const char* cause) {
   CloseHost();
+  handingOver_ = returning_ = false;
+  handOvers_ = 0;
   ResetRoom();
   state_ = ConnectionState::Disconnected;
   // The game writes the error line with the cause; this one is for the developer's log.
@@ -164,8 +164,9 @@ void RoomClient::FailConnect(const char* cause) {
 }
 
 void RoomClient::LoseConnection(const char* cause) {
-  move_.reset();
   CloseHost();
+  handingOver_ = returning_ = false;
+  handOvers_ = 0;
   ResetRoom();
   state_ = ConnectionState::Disconnected;
   pendingMotion_.clear();
@@ -173,8 +174,55 @@ void RoomClient::LoseConnection(const char* cause) {
   events_->OnDisconnected(cause);
 }
 
+// The room lives on another node (or a new room is to be made there): move there and join it
+// (or create it), as one join to the game: no second OnConnectedToServer, only the answer.
+void RoomClient::HandOver(const Redirect& redirect) {
+  constexpr int kMaxHandOvers = 3;
+  if (++handOvers_ > kMaxHandOvers) {
+    const bool creating = state_ == ConnectionState::CreatingRoom;
+    state_ = ConnectionState::ConnectedToServer;
+    handOvers_ = 0;
+    if (creating) events_->OnCreateRoomFailed(Reason::ServerFull, "handed over too many times");
+    else if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
+    else events_->OnJoinRoomFailed(Reason::RoomNotFound, "handed over too many times");
+    return;
+  }
+  log::Info("room client: room ", redirect.room.empty() ? "to make" : redirect.room, " is on ", redirect.address,
+            ", moving there");
+  handingOver_ = true;
+  returning_ = false;
+  handOver_ = redirect;
+  handOverFrom_ = serverAddress_;
+  enet_peer_disconnect_now(server_, kClientLeaving);
+  server_ = nullptr;
+  usingLocalDefault_ = false;
+  StartConnecting({redirect.address});
+}
+
+// Welcomed where a handover led: ask there what the first node could not give. Back on the
+// first node (the other did not answer), a new room is made here after all, and a join
+// answers "no match".
+void RoomClient::AskWhereHandedOver() {
+  handingOver_ = false;
+  if (handOver_.room.empty()) {
+    state_ = ConnectionState::CreatingRoom;
+    net::CreateRoom create = lastCreate_;
+    create.placed = true;
+    Send(create, kReliableChannel);
+  } else if (returning_) {
+    state_ = ConnectionState::ConnectedToServer;
+    handOvers_ = 0;
+    if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
+    else events_->OnJoinRoomFailed(Reason::RoomNotFound, "the room's node does not answer");
+  } else {
+    state_ = ConnectionState::JoiningRoom;
+    Send(net::JoinRoom{handOver_.room, handOver_.ticket}, kReliableChannel);
+  }
+  returning_ = false;
+}
+
 void RoomClient::Disconnect() {
-  move_.reset();
+  handingOver_ = returning_ = false;
   if (!server_ && regions_.empty()) return;
   if (!server_) {  // still connecting: nothing to say goodbye to
     CloseHost();
@@ -266,14 +314,14 @@ bool RoomClient::CreateRoom(const RoomOptions& options) {
 bool RoomClient::JoinRoom(const std::string& name) {
   if (state_ != ConnectionState::ConnectedToServer) return false;
   state_ = ConnectionState::JoiningRoom;
-  joinOperation_ = PacketType::JoinRoom;
+  joiningAtRandom_ = false;
   return Send(net::JoinRoom{name, ""}, kReliableChannel);
 }
 
 bool RoomClient::JoinRandomRoom(const Properties& expected, uint8_t expectedMaxPlayers, MatchingMode mode) {
   if (state_ != ConnectionState::ConnectedToServer) return false;
   state_ = ConnectionState::JoiningRoom;
-  joinOperation_ = PacketType::JoinRandomRoom;
+  joiningAtRandom_ = true;
   return Send(net::JoinRandomRoom{expected, expectedMaxPlayers, mode}, kReliableChannel);
 }
 
@@ -400,9 +448,9 @@ void RoomClient::Handle(const ServerPacket& packet) {
         using T = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<T, Welcome>) {
           if (state_ != ConnectionState::Authenticating) return;
-          state_ = ConnectionState::ConnectedToServer;
           log::Info("room client: connected to ", serverAddress_, " (node ", p.node, ")");
-          if (move_) return ContinueMove();
+          if (handingOver_) return AskWhereHandedOver();  // the join that sent us here goes on
+          state_ = ConnectionState::ConnectedToServer;
           events_->OnConnectedToServer();
         } else if constexpr (std::is_same_v<T, Refused>) {
           // The server drops this client right after; no need to wait for the transport.
@@ -413,7 +461,6 @@ void RoomClient::Handle(const ServerPacket& packet) {
           if (handshake) FailConnect(ReasonName(p.reason));
           else LoseConnection(ReasonName(p.reason));
         } else if constexpr (std::is_same_v<T, Joined>) {
-          move_.reset();
           ResetRoom();
           room_.name = p.room;
           room_.maxPlayers = p.maxPlayers;
@@ -425,14 +472,11 @@ void RoomClient::Handle(const ServerPacket& packet) {
           room_.actor = p.actor;
           room_.master = p.master;
           state_ = ConnectionState::Joined;
+          handOvers_ = 0;
           nextSerialize_ = Now();
           if (p.created) events_->OnCreatedRoom();
           events_->OnJoinedRoom();
         } else if constexpr (std::is_same_v<T, Failed>) {
-          if (move_ && (p.operation == PacketType::JoinRoom || p.operation == PacketType::CreateRoom)) {
-            state_ = ConnectionState::ConnectedToServer;
-            return FailMove(p.reason);
-          }
           switch (p.operation) {
             case PacketType::JoinRandomRoom:
               if (state_ == ConnectionState::JoiningRoom) state_ = ConnectionState::ConnectedToServer;
@@ -440,7 +484,10 @@ void RoomClient::Handle(const ServerPacket& packet) {
               break;
             case PacketType::JoinRoom:
               if (state_ == ConnectionState::JoiningRoom) state_ = ConnectionState::ConnectedToServer;
-              events_->OnJoinRoomFailed(p.reason, p.detail);
+              handOvers_ = 0;
+              // The room a join-random was sent to filled up or closed meanwhile: no match.
+              if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
+              else events_->OnJoinRoomFailed(p.reason, p.detail);
               break;
             case PacketType::CreateRoom:
               if (state_ == ConnectionState::CreatingRoom) state_ = ConnectionState::ConnectedToServer;
@@ -483,57 +530,15 @@ void RoomClient::Handle(const ServerPacket& packet) {
           last->second = p.sequence;
           for (const MotionRecord& record : p.records)
             if (room_.objects.count(record.viewId)) events_->OnMotion(p.sender, record.viewId, record.bytes);
+        } else if constexpr (std::is_same_v<T, Redirect>) {
+          if (state_ == ConnectionState::JoiningRoom || state_ == ConnectionState::CreatingRoom) HandOver(p);
         } else if constexpr (std::is_same_v<T, Left>) {
           ResetRoom();
           state_ = ConnectionState::ConnectedToServer;
           events_->OnLeftRoom();
-        } else if constexpr (std::is_same_v<T, Handover>) {
-          StartMove(p);
         }
       },
       packet);
-}
-
-// ---------------------------------------------------------------- handover between nodes
-
-// The game asked this node for a room that lives on another node of the cluster (or is to be
-// made there): hang up here, connect there and ask again. The game sees no connection
-// events on the way, only the answer: joined, or the failure of what it asked for.
-void RoomClient::StartMove(const Handover& handover) {
-  const bool joining = state_ == ConnectionState::JoiningRoom, creating = state_ == ConnectionState::CreatingRoom;
-  if (move_ || (!joining && !creating)) return;  // one move per request; late ones are stale
-  move_ = Move{creating ? PacketType::CreateRoom : joinOperation_, handover.room, handover.ticket, serverAddress_, false};
-  log::Info("room client: handed over from ", serverAddress_, " to ", handover.address);
-  enet_peer_disconnect_now(server_, kClientLeaving);
-  CloseHost();
-  StartConnecting({handover.address});
-}
-
-void RoomClient::ContinueMove() {
-  // Back on the first node: a new room is made here after all; a join answers "no match".
-  if (move_->returning && move_->operation != PacketType::CreateRoom) return FailMove(Reason::NoMatch);
-  if (move_->room.empty()) {
-    state_ = ConnectionState::CreatingRoom;
-    net::CreateRoom create = lastCreate_;
-    create.placed = true;
-    Send(create, kReliableChannel);
-  } else {
-    state_ = ConnectionState::JoiningRoom;
-    Send(net::JoinRoom{move_->room, move_->ticket}, kReliableChannel);
-  }
-}
-
-// What the game asked for did not work out where the handover led: it hears that, as if
-// from the first node, and stays connected where it is now.
-void RoomClient::FailMove(Reason reason) {
-  const PacketType operation = move_->operation;
-  move_.reset();
-  state_ = ConnectionState::ConnectedToServer;
-  switch (operation) {
-    case PacketType::JoinRandomRoom: return events_->OnJoinRandomFailed(Reason::NoMatch);  // the game creates one
-    case PacketType::JoinRoom: return events_->OnJoinRoomFailed(reason, ReasonName(reason));
-    default: return events_->OnCreateRoomFailed(reason, ReasonName(reason));
-  }
 }
 
 }  // namespace flipstick::net

@@ -132,23 +132,12 @@ class RoomClient {
     std::map<int32_t, uint32_t> lastMotion;  // sequence of the newest motion per sender
   };
 
-  // A handover in progress (a cluster's node sent this client to the node of its room): what
-  // to ask there, and the node to go back to if that one does not answer.
-  struct Move {
-    PacketType operation = PacketType::JoinRandomRoom;  // what the game asked for
-    std::string room;                                   // empty: create the room there
-    std::string ticket;
-    std::string returnTo;
-    bool returning = false;
-  };
-
   bool StartConnecting(const std::vector<std::string>& addresses);
-  void StartMove(const Handover& handover);
-  void ContinueMove();
-  void FailMove(Reason reason);
   void ChooseRegion();
   void FailConnect(const char* cause);
   void LoseConnection(const char* cause);
+  void HandOver(const Redirect& redirect);
+  void AskWhereHandedOver();
   void HandlePacket(std::string_view bytes);
   void Handle(const ServerPacket& packet);
   bool Send(const ClientPacket& packet, uint8_t channel);
@@ -167,12 +156,19 @@ class RoomClient {
   std::vector<Region> regions_;
   double connectDeadline_ = 0;
   bool usingLocalDefault_ = false;
+  // Handed over to another node: the room to join there once welcomed (with the place held
+  // for this client), or the room to create there; how many times in a row (a guard against
+  // nodes that send each other round); and the node to go back to if that one does not answer.
+  bool handingOver_ = false;
+  Redirect handOver_;
+  int handOvers_ = 0;
+  std::string handOverFrom_;
+  bool returning_ = false;
+  bool joiningAtRandom_ = false;  // a failure is told as the join-random's, even after a move
+  net::CreateRoom lastCreate_;    // made again where a handover leads
   bool triedHosting_ = false;
   std::unique_ptr<LocalServiceHost> localHost_;
   RoomState room_;
-  PacketType joinOperation_ = PacketType::JoinRandomRoom;  // the join being answered
-  net::CreateRoom lastCreate_;                             // sent again where a handover leads
-  std::optional<Move> move_;
   int sendRate_ = 20;
   int serializationRate_ = 10;
   double nextSerialize_ = 0;

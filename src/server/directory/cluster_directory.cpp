@@ -17,6 +17,12 @@ bool IsArray(const std::optional<RedisReply>& reply, size_t size) {
   return reply && reply->kind == RedisReply::Kind::Array && reply->elements.size() >= size;
 }
 
+// A room of this node, matched here while Redis is away: no place is held.
+std::optional<Placement> Local(const std::optional<RoomListing>& room) {
+  if (!room) return std::nullopt;
+  return Placement{*room, ""};
+}
+
 }  // namespace
 
 ClusterDirectory::ClusterDirectory(RedisAddress redis, ClusterOptions options, Log log)
@@ -129,9 +135,16 @@ bool ClusterDirectory::ClaimName(const std::string& name) {
 
 // ---------------------------------------------------------------- finding rooms and nodes
 
-std::optional<Placement> ClusterDirectory::FindRandom(const std::string& gameVersion,
-                                                      const net::JoinRandomRoom& request, bool anyNode) {
-  if (!online()) return local_.FindRandom(gameVersion, request, anyNode);
+std::optional<RoomListing> ClusterDirectory::FindRandom(const std::string& gameVersion,
+                                                        const net::JoinRandomRoom& request) {
+  return local_.FindRandom(gameVersion, request);
+}
+
+std::optional<RoomListing> ClusterDirectory::Find(const std::string& name) const { return local_.Find(name); }
+
+std::optional<Placement> ClusterDirectory::ChooseRoom(const std::string& gameVersion, const net::JoinRandomRoom& request,
+                                                      bool anyNode, const std::string& /*here*/) {
+  if (!online()) return Local(local_.FindRandom(gameVersion, request));
   const std::string ticket = NewTicket();
   std::vector<std::string> arguments = {directory_keys::RequestIndexKey(gameVersion, request),
                                         directory_keys::CursorKey(gameVersion, request),
@@ -149,14 +162,16 @@ std::optional<Placement> ClusterDirectory::FindRandom(const std::string& gameVer
     arguments.push_back(directory_keys::EncodeValue(value));
   }
   const std::optional<RedisReply> reply = Run(scripts_.find, arguments);
-  if (!reply) return local_.FindRandom(gameVersion, request, anyNode);  // Redis went away just now
+  if (!reply) return Local(local_.FindRandom(gameVersion, request));  // Redis went away just now
   if (!IsArray(reply, 3)) return std::nullopt;
-  const bool here = reply->elements[1].text == options_.node;
-  return Placement{reply->elements[0].text, here ? "" : reply->elements[2].text, ticket};
+  RoomListing room;
+  room.name = reply->elements[0].text;
+  room.node = reply->elements[1].text == options_.node ? options_.address : reply->elements[2].text;
+  return Placement{room, ticket};
 }
 
-std::optional<Placement> ClusterDirectory::FindElsewhere(const std::string& name, const std::string& gameVersion,
-                                                         net::Reason& why) {
+std::optional<Placement> ClusterDirectory::ChooseNamedRoom(const std::string& name, const std::string& gameVersion,
+                                                           const std::string& /*here*/, net::Reason& why) {
   why = net::Reason::RoomNotFound;
   const std::string ticket = NewTicket();
   const std::optional<RedisReply> reply =
@@ -167,7 +182,10 @@ std::optional<Placement> ClusterDirectory::FindElsewhere(const std::string& name
   if (status == "full") why = net::Reason::RoomFull;
   // A room this node no longer has (its entry outlived it) is not somewhere else either.
   if (status != "ok" || reply->elements.size() < 3 || reply->elements[1].text == options_.node) return std::nullopt;
-  return Placement{name, reply->elements[2].text, ticket};
+  RoomListing room;
+  room.name = name;
+  room.node = reply->elements[2].text;
+  return Placement{room, ticket};
 }
 
 std::string ClusterDirectory::NodeForNewRoom() {

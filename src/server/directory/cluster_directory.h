@@ -22,7 +22,7 @@ namespace flipstick::server {
 
 struct ClusterOptions {
   std::string node;             // this node's id in the cluster, unique among live nodes
-  std::string address;          // "host:port" where clients reach this node
+  std::string address;          // "host:port" where clients reach this node (its rooms' listings say it too)
   size_t capacity = 4000;       // most peers at once
   double expirySeconds = 3.0;   // a node that stops renewing its entry leaves after this
   double holdSeconds = 10.0;    // how long a place stays held for a joiner on its way
@@ -37,10 +37,14 @@ class ClusterDirectory : public RoomDirectory {
 
   void Publish(const RoomListing& listing) override;
   void Withdraw(const std::string& name) override;
-  std::optional<Placement> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request,
-                                      bool anyNode) override;
-  std::optional<Placement> FindElsewhere(const std::string& name, const std::string& gameVersion,
-                                         net::Reason& why) override;
+  // This node's own rooms.
+  std::optional<RoomListing> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) override;
+  std::optional<RoomListing> Find(const std::string& name) const override;
+  // Every live node's rooms, with a place held (this node's alone while Redis is away).
+  std::optional<Placement> ChooseRoom(const std::string& gameVersion, const net::JoinRandomRoom& request, bool anyNode,
+                                      const std::string& here) override;
+  std::optional<Placement> ChooseNamedRoom(const std::string& name, const std::string& gameVersion,
+                                           const std::string& here, net::Reason& why) override;
   bool TakePlace(const std::string& room, const std::string& ticket) override;
   std::string NodeForNewRoom() override;
   bool ClaimName(const std::string& name) override;

@@ -68,18 +68,19 @@ std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, st
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(std::random_device{}() & 0xffffff));
     settled.name = options.name + "-" + suffix;
-    if (settled.advertise.empty())
-      settled.advertise = (options.host == "0.0.0.0" ? "127.0.0.1" : options.host) + ":" + std::to_string(bound.port);
+    if (settled.publicAddress.empty())
+      settled.publicAddress = (options.host == "0.0.0.0" ? "127.0.0.1" : options.host) + ":" + std::to_string(bound.port);
   }
   return std::unique_ptr<RoomNode>(new RoomNode(settled, std::move(log), host, bound.port));
 }
 
 namespace {
 
+// A directory of the node's own, or the cluster's in Redis; none when the caller gives one.
 std::unique_ptr<RoomDirectory> MakeDirectory(const NodeOptions& options, const RoomNode::Log& log) {
-  if (options.redis.empty()) return std::make_unique<LocalRoomDirectory>();
+  if (options.redis.empty()) return options.directory ? nullptr : std::make_unique<LocalRoomDirectory>();
   std::string error;
-  ClusterOptions cluster{options.name, options.advertise, options.maxPeers, options.nodeExpirySeconds};
+  ClusterOptions cluster{options.name, options.publicAddress, options.maxPeers, options.nodeExpirySeconds};
   return std::make_unique<ClusterDirectory>(*RedisAddress::Parse(options.redis, error), cluster, log);
 }
 
@@ -92,7 +93,7 @@ RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t
       port_(port),
       directory_(MakeDirectory(options, log_)),
       cluster_(dynamic_cast<ClusterDirectory*>(directory_.get())),
-      rules_(options.name, *directory_, options.limits, log_),
+      rules_(options.name, directory_ ? *directory_ : *options.directory, options.limits, log_, options.publicAddress),
       peers_(std::make_unique<Peers>()),
       lastStats_(NodeClockSeconds()) {}
 
@@ -108,11 +109,14 @@ void RoomNode::Run(const std::atomic<bool>& stop) {
 
 void RoomNode::Poll(uint32_t waitMs) {
   ENetEvent event;
+  double batchTaken = 0;
+  uint64_t received = 0;
   // Bounded, so a flood cannot starve the sending half of the loop.
   for (int handled = 0; handled < 4096; ++handled) {
     const int got = handled == 0 ? enet_host_service(host_, &event, waitMs) : enet_host_check_events(host_, &event);
     if (got <= 0) break;
     const double now = NodeClockSeconds();
+    if (handled == 0) batchTaken = now;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         const PeerId id = nextPeerId_++;
@@ -124,6 +128,7 @@ void RoomNode::Poll(uint32_t waitMs) {
       }
       case ENET_EVENT_TYPE_RECEIVE: {
         const PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        ++received;
         if (id != 0)
           rules_.Received(id, event.channelID,
                           std::string_view(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength), now);
@@ -146,6 +151,7 @@ void RoomNode::Poll(uint32_t waitMs) {
   rules_.Tick(now);
   Flush();
   if (cluster_ && now >= nextHeartbeat_) Heartbeat(now);
+  if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
   if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
 }
 
@@ -195,13 +201,15 @@ void RoomNode::LogStats(double now) {
        << (c.packetsIn - statsBase_.packetsIn) / seconds << " msg/s " << (c.bytesIn - statsBase_.bytesIn) / seconds
        << " B/s, out " << (c.packetsOut - statsBase_.packetsOut) / seconds << " msg/s "
        << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
-       << ", dropped " << c.drops - statsBase_.drops;
+       << ", dropped " << c.drops - statsBase_.drops << ", held p50 " << turnaround_.Percentile(0.5) * 1e6
+       << " us p99 " << turnaround_.Percentile(0.99) * 1e6 << " us";
   if (cluster_) {
     line << ", directory " << (cluster_->online() ? "online" : "OFFLINE") << " "
          << (cluster_->roundTrips() - redisBase_) / seconds << " Redis calls/s";
     redisBase_ = cluster_->roundTrips();
   }
   log_(line.str());
+  turnaround_.Reset();
   statsBase_ = c;
   lastStats_ = now;
 }

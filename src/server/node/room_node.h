@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/room/room_directory.h"
+#include "server/node/turnaround.h"
 #include "server/room/room_service.h"
 
 struct _ENetHost;
@@ -22,11 +23,14 @@ struct NodeOptions {
   size_t maxPeers = 4000;        // ENet allows at most 4095 per host
   uint32_t peerTimeoutMs = 5000; // a silent peer is dropped after this
   double statsSeconds = 10.0;    // period of the stats log line; 0: none
+  // Where clients reach this node, as a directory shared by several nodes lists it; and that
+  // directory. Without one the node keeps its own.
+  std::string publicAddress;
+  RoomDirectory* directory = nullptr;
   ServiceLimits limits;
-  // A node of a cluster: the Redis that holds the shared room directory ("redis://host:port");
-  // empty: the node serves alone.
+  // A node of a cluster: the Redis that holds the shared room directory ("redis://host:port"),
+  // in place of `directory`. The public address defaults to the listen address.
   std::string redis;
-  std::string advertise;           // "host:port" other nodes send clients to; empty: the listen address
   double nodeExpirySeconds = 3.0;  // a node silent this long leaves the directory
 };
 
@@ -50,19 +54,21 @@ class RoomNode {
   void ShutDown();
 
   const RoomService& rules() const { return rules_; }
+  // Since the last stats line (or since the start, with no stats lines).
+  const Turnaround& turnaround() const { return turnaround_; }
 
  private:
   RoomNode(const NodeOptions& options, Log log, _ENetHost* host, uint16_t port);
-  void Heartbeat(double now);
   void Flush();
   void LogStats(double now);
+  void Heartbeat(double now);
 
   NodeOptions options_;
   Log log_;
   _ENetHost* host_;
   uint16_t port_;
-  std::unique_ptr<RoomDirectory> directory_;
-  ClusterDirectory* cluster_ = nullptr;  // directory_, when this node is part of a cluster
+  std::unique_ptr<RoomDirectory> directory_;  // this node's own, or the cluster's
+  ClusterDirectory* cluster_ = nullptr;        // directory_, when this node is part of a cluster
   double nextHeartbeat_ = 0;
   RoomService rules_;
   uint64_t nextPeerId_ = 1;
@@ -71,6 +77,7 @@ class RoomNode {
   double lastStats_ = 0;
   ServiceCounters statsBase_;
   uint64_t redisBase_ = 0;
+  Turnaround turnaround_;
 };
 
 double NodeClockSeconds();

@@ -38,8 +38,13 @@ void LocalRoomDirectory::Publish(const RoomListing& listing) { rooms_[listing.na
 
 void LocalRoomDirectory::Withdraw(const std::string& name) { rooms_.erase(name); }
 
-std::optional<Placement> LocalRoomDirectory::FindRandom(const std::string& gameVersion,
-                                                        const net::JoinRandomRoom& request, bool /*anyNode*/) {
+std::optional<RoomListing> LocalRoomDirectory::Find(const std::string& name) const {
+  const auto found = rooms_.find(name);
+  return found == rooms_.end() ? std::nullopt : std::optional<RoomListing>(found->second);
+}
+
+std::optional<RoomListing> LocalRoomDirectory::FindRandom(const std::string& gameVersion,
+                                                          const net::JoinRandomRoom& request) {
   std::vector<const RoomListing*> candidates;
   for (const auto& [name, room] : rooms_)
     if (Matches(room, gameVersion, request)) candidates.push_back(&room);
@@ -53,7 +58,7 @@ std::optional<Placement> LocalRoomDirectory::FindRandom(const std::string& gameV
       const RoomListing* best = candidates.front();
       for (const RoomListing* room : candidates)
         if (room->players > best->players) best = room;
-      return Placement{best->name};
+      return *best;
     }
     case net::MatchingMode::SerialMatching: {
       // The next room after the one this kind of request got last, in creation order.
@@ -63,11 +68,11 @@ std::optional<Placement> LocalRoomDirectory::FindRandom(const std::string& gameV
                                [&](const RoomListing* room) { return room->createdSerial > last; });
       const RoomListing* chosen = next != candidates.end() ? *next : candidates.front();
       last = chosen->createdSerial;
-      return Placement{chosen->name};
+      return *chosen;
     }
     case net::MatchingMode::RandomMatching: {
       std::uniform_int_distribution<size_t> pick(0, candidates.size() - 1);
-      return Placement{candidates[pick(random_)]->name};
+      return *candidates[pick(random_)];
     }
   }
   return std::nullopt;

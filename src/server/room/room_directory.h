@@ -1,8 +1,8 @@
 #pragma once
 // Where rooms are found: by name, or at random by expected properties and a matching mode.
 // The node publishes every change of a room's listing here. Alone, a node's own rooms are
-// the whole directory; a cluster's directory (src/server/directory) shares them through Redis and
-// answers with rooms that live on other nodes.
+// the whole directory; a cluster's directory (src/server/directory) shares them through Redis
+// and answers with rooms that live on other nodes.
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -24,6 +24,7 @@ struct RoomListing {
   bool visible = true;
   net::Properties lobbyProperties;  // only the properties the room lists for the lobby
   uint64_t createdSerial = 0;       // creation order: lower is older
+  std::string node;                 // address ("host:port") of the node that holds it
 };
 
 // True when a join-random request with these terms may be placed in `room`: same game
@@ -31,11 +32,11 @@ struct RoomListing {
 // present among the room's lobby properties with an equal value.
 bool Matches(const RoomListing& room, const std::string& gameVersion, const net::JoinRandomRoom& request);
 
-// Where a joiner goes: a room of this node, or a room of another node it moves to.
+// Where a join goes: the room (on the node at `room.node`), and the place a directory shared
+// by several nodes holds there for the joiner ("" when it holds none).
 struct Placement {
-  std::string room;
-  std::string address;  // "host:port" of the node that holds the room; empty: this node
-  std::string ticket;   // names the place held there for this joiner; empty: none held
+  RoomListing room;
+  std::string ticket;
 };
 
 class RoomDirectory {
@@ -43,20 +44,31 @@ class RoomDirectory {
   virtual ~RoomDirectory() = default;
   virtual void Publish(const RoomListing& listing) = 0;  // a new room or a change to one
   virtual void Withdraw(const std::string& name) = 0;    // the room closed
-  // The room a join-random request goes to, or nothing ("no match"). `anyNode` false: only
-  // rooms of this node (the client cannot move).
-  virtual std::optional<Placement> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request,
-                                              bool anyNode) = 0;
+  // The room a join-random request goes to, or nothing ("no match").
+  virtual std::optional<RoomListing> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) = 0;
+  virtual std::optional<RoomListing> Find(const std::string& name) const = 0;
 
-  // What a directory shared by several nodes adds; one node alone has nothing elsewhere.
-  // A room of that name on another node, with a place held there; else nothing and `why`.
-  virtual std::optional<Placement> FindElsewhere(const std::string& /*name*/, const std::string& /*gameVersion*/,
-                                                 net::Reason& why) {
-    why = net::Reason::RoomNotFound;
-    return std::nullopt;
+  // What the node asks. A directory that holds places for joiners on their way (the cluster's,
+  // src/server/directory) answers these itself; the others need no more than the above.
+  // The room for a join-random request, and a place held in it. `anyNode` false: only rooms of
+  // the node at `here` (a client that cannot be redirected).
+  virtual std::optional<Placement> ChooseRoom(const std::string& gameVersion, const net::JoinRandomRoom& request,
+                                              bool anyNode, const std::string& here) {
+    std::optional<RoomListing> room = FindRandom(gameVersion, request);
+    if (!room || (!anyNode && room->node != here)) return std::nullopt;
+    return Placement{*room, ""};
   }
-  // A peer enters a room of this node: it takes the place `ticket` held for it, or a free
-  // one. False when places held for joiners on their way fill the room.
+  // The room of that name if it lives on another node than `here`, with a place held in it;
+  // else nothing and `why`.
+  virtual std::optional<Placement> ChooseNamedRoom(const std::string& name, const std::string& gameVersion,
+                                                   const std::string& here, net::Reason& why) {
+    why = net::Reason::RoomNotFound;
+    std::optional<RoomListing> room = Find(name);
+    if (!room || room->node == here || room->gameVersion != gameVersion) return std::nullopt;
+    return Placement{*room, ""};
+  }
+  // A peer enters a room of this node: it takes the place `ticket` held for it, or a free one.
+  // False when places held for joiners on their way fill the room.
   virtual bool TakePlace(const std::string& /*room*/, const std::string& /*ticket*/) { return true; }
   // The address of the node a new room should live on; empty: this one.
   virtual std::string NodeForNewRoom() { return {}; }
@@ -71,8 +83,8 @@ class LocalRoomDirectory : public RoomDirectory {
 
   void Publish(const RoomListing& listing) override;
   void Withdraw(const std::string& name) override;
-  std::optional<Placement> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request,
-                                      bool anyNode) override;
+  std::optional<RoomListing> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) override;
+  std::optional<RoomListing> Find(const std::string& name) const override;
   const std::unordered_map<std::string, RoomListing>& rooms() const { return rooms_; }
 
  private:

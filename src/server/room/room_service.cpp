@@ -38,8 +38,8 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-RoomService::RoomService(std::string node, RoomDirectory& directory, ServiceLimits limits, Log log)
-    : node_(std::move(node)), directory_(directory), limits_(limits), log_(std::move(log)) {}
+RoomService::RoomService(std::string node, RoomDirectory& directory, ServiceLimits limits, Log log, std::string address)
+    : node_(std::move(node)), address_(std::move(address)), directory_(directory), limits_(limits), log_(std::move(log)) {}
 
 const Room* RoomService::FindRoom(const std::string& name) const {
   const auto found = rooms_.find(name);
@@ -171,16 +171,19 @@ void RoomService::OnCreate(PeerId id, Peer& peer, const net::CreateRoom& create)
   // In a cluster the room goes to the least loaded node; the client makes it there.
   if (!create.placed && CanMove(peer)) {
     const std::string node = directory_.NodeForNewRoom();
-    if (!node.empty()) return HandOver(id, Placement{"", node, ""});
+    if (!node.empty() && node != address_) return Send(id, net::Redirect{node, "", ""});
   }
+  if (!create.name.empty() && (rooms_.count(create.name) || !directory_.ClaimName(create.name)))
+    return Fail(id, PacketType::CreateRoom, Reason::NameTaken, "a room of that name exists");
+  const uint64_t serial = ++roomSerial_;
   std::string name = create.name;
   if (name.empty()) {
-    do name = Line(node_, '-', std::hex, ++roomSerial_);
+    // Named by the service; a client may have taken a name of this form itself.
+    uint64_t n = serial;
+    do name = Line(node_, '-', std::hex, n++);
     while (rooms_.count(name));
-  } else if (rooms_.count(name) || !directory_.ClaimName(name)) {
-    return Fail(id, PacketType::CreateRoom, Reason::NameTaken, "a room of that name exists");
   }
-  auto room = std::make_unique<Room>(name, peer.gameVersion, create, ++roomSerial_);
+  auto room = std::make_unique<Room>(name, peer.gameVersion, create, serial);
   Room& made = *room;
   rooms_[name] = std::move(room);
   log_(Line("room ", Printable(name), " created by ", peer.address, " (version ", Printable(peer.gameVersion), ", ",
@@ -193,10 +196,10 @@ void RoomService::OnJoin(PeerId id, Peer& peer, const net::JoinRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRoom, Reason::AlreadyInRoom, "already in a room");
   const auto found = rooms_.find(join.name);
   if (found == rooms_.end()) {
-    // Perhaps on another node; not after a handover, which sends the client to its room's node.
+    // Perhaps on another node; not after a redirect, which sends the client to its room's node.
     Reason why = Reason::RoomNotFound;
     if (join.ticket.empty() && CanMove(peer))
-      if (const std::optional<Placement> there = directory_.FindElsewhere(join.name, peer.gameVersion, why))
+      if (const auto there = directory_.ChooseNamedRoom(join.name, peer.gameVersion, address_, why))
         return HandOver(id, *there);
     return Fail(id, PacketType::JoinRoom, why, why == Reason::RoomNotFound ? "no such room" : ReasonName(why));
   }
@@ -212,11 +215,11 @@ void RoomService::OnJoin(PeerId id, Peer& peer, const net::JoinRoom& join) {
 
 void RoomService::OnJoinRandom(PeerId id, Peer& peer, const net::JoinRandomRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRandomRoom, Reason::AlreadyInRoom, "already in a room");
-  const std::optional<Placement> place = directory_.FindRandom(peer.gameVersion, join, CanMove(peer));
-  if (place && !place->address.empty()) return HandOver(id, *place);
-  const auto found = place ? rooms_.find(place->room) : rooms_.end();
+  const std::optional<Placement> place = directory_.ChooseRoom(peer.gameVersion, join, CanMove(peer), address_);
+  if (place && place->room.node != address_) return HandOver(id, *place);
+  const auto found = place ? rooms_.find(place->room.name) : rooms_.end();
   // The place a shared directory held here can still be gone: the room filled up meanwhile.
-  if (found == rooms_.end() || found->second->full() || !directory_.TakePlace(place->room, place->ticket)) {
+  if (found == rooms_.end() || found->second->full() || !directory_.TakePlace(place->room.name, place->ticket)) {
     // The ordinary answer when there is no room yet: no log line, the client creates one.
     Send(id, net::Failed{PacketType::JoinRandomRoom, Reason::NoMatch, 0, "no open room matches"});
     return;
@@ -291,12 +294,16 @@ void RoomService::OnSetProperties(PeerId id, Peer& peer, const net::SetRoomPrope
   Publish(room);
 }
 
-void RoomService::Publish(const Room& room) { directory_.Publish(room.Listing()); }
+void RoomService::Publish(const Room& room) {
+  RoomListing listing = room.Listing();
+  listing.node = address_;
+  directory_.Publish(listing);
+}
 
 bool RoomService::CanMove(const Peer& peer) { return peer.protocol >= 2; }
 
 void RoomService::HandOver(PeerId id, const Placement& place) {
-  Send(id, net::Handover{place.address, place.room, place.ticket});
+  Send(id, net::Redirect{place.room.node, place.room.name, place.ticket});
 }
 
 // ---------------------------------------------------------------- objects and messages

@@ -52,7 +52,9 @@ class RoomService {
  public:
   using Log = std::function<void(const std::string&)>;
 
-  RoomService(std::string node, RoomDirectory& directory, ServiceLimits limits, Log log);
+  // `address` is where clients reach this node ("host:port"), as the directory lists it;
+  // rooms the directory places on another address are answered with a Redirect there.
+  RoomService(std::string node, RoomDirectory& directory, ServiceLimits limits, Log log, std::string address = "");
 
   void Connected(PeerId peer, std::string address, double now);
   void Received(PeerId peer, uint8_t channel, std::string_view bytes, double now);
@@ -105,7 +107,7 @@ class RoomService {
   void Publish(const Room& room);
   // Whether the peer's client can be handed over to another node of a cluster.
   static bool CanMove(const Peer& peer);
-  // Sends the peer to the node that holds its room (or where its new room goes).
+  // Sends the peer to the node that holds its room.
   void HandOver(PeerId id, const Placement& place);
 
   void Fail(PeerId id, net::PacketType operation, net::Reason reason, std::string detail, int32_t viewId = 0);
@@ -115,6 +117,7 @@ class RoomService {
   static Bytes EncodeShared(const net::ServerPacket& packet);
 
   std::string node_;
+  std::string address_;
   RoomDirectory& directory_;
   ServiceLimits limits_;
   Log log_;

@@ -1,10 +1,6 @@
 // The game's room client against a real node on loopback: matchmaking as the online scenes
 // do it, objects, messages (the sender's handler inside the send), motion, master switch,
 // leaving, losing the service, and the embedded default.
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include "platform/network/wire/limits.h"
 #include "platform/network/room_test_clients.h"
 
@@ -148,19 +144,6 @@ TEST_F(RoomClientTest, DisconnectingAndLosingTheServiceEndDisconnected) {
   EXPECT_TRUE(b.events.Has("disconnected ShuttingDown")) << b.events.lines.back();
   EXPECT_FALSE(b.client.inRoom());
   EXPECT_EQ(b.client.playerCount(), 0);
-}
-
-// A free UDP port on loopback, chosen now (released for the code under test to bind).
-uint16_t FreeUdpPort() {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
 }
 
 TEST_F(RoomClientTest, TheNearestAnsweringRegionIsChosen) {

@@ -2,6 +2,10 @@
 // Real room clients against a real node on a free loopback port, in one test process: the
 // node serves on its own thread, the clients are pumped here until what a test waits for has
 // happened (or a generous bound passes, which fails the wait).
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -62,6 +66,50 @@ struct TestClient {
   EventLog events;
 };
 
+using Clients = std::vector<std::unique_ptr<TestClient>>;
+
+// A free UDP port on loopback, chosen now (released for the code under test to bind).
+inline uint16_t FreeUdpPort() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// Services every client until `done` holds; false when it never does within the bound.
+inline bool PumpUntil(const Clients& clients, const std::function<bool()>& done, double boundSeconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+  while (std::chrono::steady_clock::now() < until) {
+    for (const auto& c : clients) c->client.Service();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Connects `c` and puts it in the room for `key`, as the online scenes do: join at random,
+// and create the room when none fits.
+inline void EnterRoom(const Clients& clients, TestClient& c, const std::string& key, uint8_t size,
+                      const std::string& version = "1.5") {
+  c.events.lines.clear();
+  c.client.ConnectToBestRegion(version);
+  ASSERT_TRUE(PumpUntil(clients, [&] { return c.client.state() == ConnectionState::ConnectedToServer; }, 20.0));
+  c.client.JoinRandomRoom({{key, key}}, size, MatchingMode::SerialMatching);
+  ASSERT_TRUE(PumpUntil(clients, [&] { return c.client.inRoom() || c.events.Has("random failed NoMatch"); }, 20.0));
+  if (c.client.inRoom()) return;
+  RoomOptions options;
+  options.maxPlayers = size;
+  options.properties = {{key, key}};
+  options.lobbyProperties = {key};
+  ASSERT_TRUE(c.client.CreateRoom(options));
+  ASSERT_TRUE(PumpUntil(clients, [&] { return c.client.inRoom(); }, 20.0));
+}
+
 class RoomClientFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,30 +130,11 @@ class RoomClientFixture : public ::testing::Test {
   }
   TestClient& AddClient() { return AddClient(Settings()); }
 
-  // Services every client until `done` holds; false when it never does within the bound.
   bool PumpUntil(const std::function<bool()>& done, double boundSeconds = 10.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
-    while (std::chrono::steady_clock::now() < until) {
-      for (auto& c : clients_) c->client.Service();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return testing::PumpUntil(clients_, done, boundSeconds);
   }
-  // Connected, and in the room for `key` (joined at random, or created when none fits).
   void EnterRoom(TestClient& c, const std::string& key = "KestravoTypeGame1SizeRoom2", uint8_t size = 2) {
-    c.client.ConnectToBestRegion("1.5");
-    ASSERT_TRUE(PumpUntil([&] { return c.client.state() == ConnectionState::ConnectedToServer; }));
-    c.client.JoinRandomRoom({{key, key}}, size, MatchingMode::SerialMatching);
-    ASSERT_TRUE(PumpUntil([&] { return c.client.inRoom() || c.events.Has("random failed NoMatch"); }));
-    if (!c.client.inRoom()) {
-      RoomOptions options;
-      options.maxPlayers = size;
-      options.properties = {{key, key}};
-      options.lobbyProperties = {key};
-      ASSERT_TRUE(c.client.CreateRoom(options));
-      ASSERT_TRUE(PumpUntil([&] { return c.client.inRoom(); }));
-    }
+    testing::EnterRoom(clients_, c, key, size);
   }
   void StopService() { host_.reset(); }
 

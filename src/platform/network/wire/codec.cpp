@@ -14,175 +14,164 @@ namespace flipstick::net {
 
 namespace {
 
+// Every packet's fields in wire order (docs/protocol.md), one list for the writer and the
+// reader alike, so the two can never disagree. `io(field, name)` writes or reads one field;
+// its type says how (and with which limits). The last field of CreateRoom and JoinRoom came
+// with protocol 2: `io.Optional(unset)` says whether it is there (written only when set, so the
+// packet stays one a protocol 1 peer reads).
+template <class P, class IO> void Fields(P& p, IO& io) {
+  using T = std::remove_const_t<P>;
+  if constexpr (std::is_same_v<T, Hello>) io(p.protocol, "protocol")(p.gameVersion, "game version");
+  else if constexpr (std::is_same_v<T, CreateRoom>) {
+    io(p.name, "room name")(p.maxPlayers, "max players")(p.properties, "properties")(p.lobbyProperties, "lobby properties")
+        (p.open, "open")(p.visible, "visible");
+    if (io.Optional(!p.placed)) io(p.placed, "placed");
+  } else if constexpr (std::is_same_v<T, JoinRoom>) {
+    io(p.name, "room name");
+    if (io.Optional(p.ticket.empty())) io(p.ticket, "ticket");
+  } else if constexpr (std::is_same_v<T, JoinRandomRoom>)
+    io(p.expected, "expected properties")(p.maxPlayers, "max players")(p.mode, "matching mode");
+  else if constexpr (std::is_same_v<T, SetRoomProperties>) io(p.properties, "properties")(p.open, "open")(p.visible, "visible");
+  else if constexpr (std::is_same_v<T, SendMessage>)
+    io(p.viewId, "view id")(p.name, "message name")(p.arguments, "arguments")(p.buffered, "buffered");
+  else if constexpr (std::is_same_v<T, Instantiate>)
+    io(p.viewId, "view id")(p.templatePath, "template path")(p.position, "position")(p.rotation, "rotation")
+        (p.group, "group")(p.roomOwned, "room owned");
+  else if constexpr (std::is_same_v<T, Destroy> || std::is_same_v<T, Destroyed>) io(p.viewId, "view id");
+  else if constexpr (std::is_same_v<T, Motion>) io(p.sequence, "sequence")(p.records, "records");
+  else if constexpr (std::is_same_v<T, Welcome>) io(p.protocol, "protocol")(p.node, "node");
+  else if constexpr (std::is_same_v<T, Refused>) io(p.reason, "reason")(p.detail, "detail");
+  else if constexpr (std::is_same_v<T, Joined>)
+    io(p.room, "room")(p.actor, "actor")(p.master, "master")(p.maxPlayers, "max players")(p.properties, "properties")
+        (p.lobbyProperties, "lobby properties")(p.open, "open")(p.visible, "visible")(p.actors, "actors")(p.created, "created");
+  else if constexpr (std::is_same_v<T, Failed>)
+    io(p.operation, "operation")(p.reason, "reason")(p.viewId, "view id")(p.detail, "detail");
+  else if constexpr (std::is_same_v<T, ActorJoined> || std::is_same_v<T, ActorLeft> || std::is_same_v<T, MasterChanged>)
+    io(p.actor, "actor");
+  else if constexpr (std::is_same_v<T, RoomPropertiesChanged>)
+    io(p.properties, "properties")(p.open, "open")(p.visible, "visible");
+  else if constexpr (std::is_same_v<T, Instantiated>)
+    io(p.viewId, "view id")(p.owner, "owner")(p.creator, "creator")(p.templatePath, "template path")(p.position, "position")
+        (p.rotation, "rotation")(p.group, "group");
+  else if constexpr (std::is_same_v<T, Message>)
+    io(p.sender, "sender")(p.viewId, "view id")(p.name, "message name")(p.arguments, "arguments");
+  else if constexpr (std::is_same_v<T, MotionRelay>) io(p.sender, "sender")(p.sequence, "sequence")(p.records, "records");
+  else if constexpr (std::is_same_v<T, Redirect>) io(p.address, "address")(p.room, "room")(p.ticket, "ticket");
+  else static_assert(std::is_same_v<T, LeaveRoom> || std::is_same_v<T, Left>, "a packet without its field list");
+}
+
+struct FieldCounter {
+  enum class Optionals { Counted, Left, AsSet } optionals = Optionals::Counted;
+  size_t count = 0;
+  template <class T> FieldCounter& operator()(const T&, const char*) {
+    ++count;
+    return *this;
+  }
+  bool Optional(bool unset) const { return optionals == Optionals::Counted || (optionals == Optionals::AsSet && !unset); }
+};
+
+// The fields of `packet`: every one, none of the optional ones, or those it sets.
+template <class T>
+size_t FieldCount(const T& packet = T{}, FieldCounter::Optionals optionals = FieldCounter::Optionals::Counted) {
+  FieldCounter counter{optionals};
+  Fields(packet, counter);
+  return counter.count;
+}
+
 // ---------------------------------------------------------------- writing
 
 class Writer {
  public:
   Writer() : pack_(buffer_) {}
 
-  Writer& Array(size_t n) { pack_.pack_array(static_cast<uint32_t>(n)); return *this; }
-  Writer& Type(PacketType t) { pack_.pack_uint8(static_cast<uint8_t>(t)); return *this; }
-  Writer& Int(int64_t v) { pack_.pack_int64(v); return *this; }
-  Writer& Uint(uint64_t v) { pack_.pack_uint64(v); return *this; }
+  template <class T> std::string Packet(const T& packet) {
+    pack_.pack_array(static_cast<uint32_t>(1 + FieldCount(packet, FieldCounter::Optionals::AsSet)));
+    pack_.pack_uint8(static_cast<uint8_t>(T::kType));
+    Fields(packet, *this);
+    return std::string(buffer_.data(), buffer_.size());
+  }
+  bool Optional(bool unset) const { return !unset; }
+
+  Writer& operator()(int32_t v, const char*) { pack_.pack_int32(v); return *this; }
+  Writer& operator()(uint32_t v, const char*) { pack_.pack_uint32(v); return *this; }
+  Writer& operator()(uint8_t v, const char*) { pack_.pack_uint8(v); return *this; }
+  Writer& operator()(bool v, const char*) { Bool(v); return *this; }
+  Writer& operator()(MatchingMode v, const char*) { pack_.pack_uint8(static_cast<uint8_t>(v)); return *this; }
+  Writer& operator()(Reason v, const char*) { pack_.pack_uint8(static_cast<uint8_t>(v)); return *this; }
+  Writer& operator()(PacketType v, const char*) { pack_.pack_uint8(static_cast<uint8_t>(v)); return *this; }
+  Writer& operator()(const std::string& v, const char*) { Str(v); return *this; }
+  Writer& operator()(const std::optional<bool>& v, const char*) {
+    if (v) Bool(*v);
+    else pack_.pack_nil();
+    return *this;
+  }
+  template <size_t N> Writer& operator()(const std::array<float, N>& a, const char*) {
+    pack_.pack_array(N);
+    for (float v : a) Float(v);
+    return *this;
+  }
+  Writer& operator()(const Properties& props, const char*) {
+    pack_.pack_map(static_cast<uint32_t>(props.size()));
+    for (const auto& [key, value] : props) {
+      Str(key);
+      Val(value);
+    }
+    return *this;
+  }
+  Writer& operator()(const std::vector<Value>& values, const char*) {
+    pack_.pack_array(static_cast<uint32_t>(values.size()));
+    for (const Value& v : values) Val(v);
+    return *this;
+  }
+  Writer& operator()(const std::vector<std::string>& list, const char*) {
+    pack_.pack_array(static_cast<uint32_t>(list.size()));
+    for (const std::string& s : list) Str(s);
+    return *this;
+  }
+  Writer& operator()(const std::vector<int32_t>& list, const char*) {
+    pack_.pack_array(static_cast<uint32_t>(list.size()));
+    for (int32_t v : list) pack_.pack_int32(v);
+    return *this;
+  }
+  Writer& operator()(const std::vector<MotionRecord>& records, const char*) {
+    pack_.pack_array(static_cast<uint32_t>(records.size()));
+    for (const MotionRecord& r : records) {
+      pack_.pack_array(2);
+      pack_.pack_int32(r.viewId);
+      pack_.pack_bin(static_cast<uint32_t>(r.bytes.size()));
+      pack_.pack_bin_body(r.bytes.data(), static_cast<uint32_t>(r.bytes.size()));
+    }
+    return *this;
+  }
+
+ private:
+  void Bool(bool v) { v ? pack_.pack_true() : pack_.pack_false(); }
+  void Str(std::string_view s) {
+    pack_.pack_str(static_cast<uint32_t>(s.size()));
+    pack_.pack_str_body(s.data(), static_cast<uint32_t>(s.size()));
+  }
   // Always the float 32 format: msgpack-cxx's pack_float writes whole numbers as integers,
   // which would turn a float argument into an int on the other side.
-  Writer& Float(float v) {
+  void Float(float v) {
     uint32_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     const char bytes[5] = {static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
                            static_cast<char>(bits >> 8), static_cast<char>(bits)};
     buffer_.write(bytes, sizeof bytes);
-    return *this;
   }
-  Writer& Bool(bool v) { v ? pack_.pack_true() : pack_.pack_false(); return *this; }
-  Writer& Nil() { pack_.pack_nil(); return *this; }
-  Writer& Str(std::string_view s) {
-    pack_.pack_str(static_cast<uint32_t>(s.size()));
-    pack_.pack_str_body(s.data(), static_cast<uint32_t>(s.size()));
-    return *this;
-  }
-  Writer& Bin(std::string_view s) {
-    pack_.pack_bin(static_cast<uint32_t>(s.size()));
-    pack_.pack_bin_body(s.data(), static_cast<uint32_t>(s.size()));
-    return *this;
-  }
-  Writer& Val(const Value& v) {
+  void Val(const Value& v) {
     std::visit([this](const auto& x) {
       using T = std::decay_t<decltype(x)>;
-      if constexpr (std::is_same_v<T, int32_t>) Int(x);
+      if constexpr (std::is_same_v<T, int32_t>) pack_.pack_int32(x);
       else if constexpr (std::is_same_v<T, float>) Float(x);
       else if constexpr (std::is_same_v<T, bool>) Bool(x);
       else Str(x);
     }, v);
-    return *this;
   }
-  Writer& Values(const std::vector<Value>& values) {
-    Array(values.size());
-    for (const Value& v : values) Val(v);
-    return *this;
-  }
-  Writer& Props(const Properties& props) {
-    pack_.pack_map(static_cast<uint32_t>(props.size()));
-    for (const auto& [key, value] : props) Str(key).Val(value);
-    return *this;
-  }
-  Writer& Strings(const std::vector<std::string>& list) {
-    Array(list.size());
-    for (const std::string& s : list) Str(s);
-    return *this;
-  }
-  Writer& Ints(const std::vector<int32_t>& list) {
-    Array(list.size());
-    for (int32_t v : list) Int(v);
-    return *this;
-  }
-  template <size_t N> Writer& Floats(const std::array<float, N>& a) {
-    Array(N);
-    for (float v : a) Float(v);
-    return *this;
-  }
-  Writer& Records(const std::vector<MotionRecord>& records) {
-    Array(records.size());
-    for (const MotionRecord& r : records) Array(2).Int(r.viewId).Bin(r.bytes);
-    return *this;
-  }
-  std::string Take() { return std::string(buffer_.data(), buffer_.size()); }
 
- private:
   msgpack::sbuffer buffer_;
   msgpack::packer<msgpack::sbuffer> pack_;
 };
-
-std::string Write(const Hello& p) { Writer w; w.Array(3).Type(PacketType::Hello).Uint(p.protocol).Str(p.gameVersion); return w.Take(); }
-// The protocol 2 fields at the end are written only when set, so a protocol 1 node reads
-// every packet a protocol 2 client sends it outside a handover.
-std::string Write(const CreateRoom& p) {
-  Writer w;
-  w.Array(p.placed ? 8 : 7).Type(PacketType::CreateRoom).Str(p.name).Uint(p.maxPlayers).Props(p.properties)
-      .Strings(p.lobbyProperties).Bool(p.open).Bool(p.visible);
-  if (p.placed) w.Bool(true);
-  return w.Take();
-}
-std::string Write(const JoinRoom& p) {
-  Writer w;
-  w.Array(p.ticket.empty() ? 2 : 3).Type(PacketType::JoinRoom).Str(p.name);
-  if (!p.ticket.empty()) w.Str(p.ticket);
-  return w.Take();
-}
-std::string Write(const JoinRandomRoom& p) {
-  Writer w;
-  w.Array(4).Type(PacketType::JoinRandomRoom).Props(p.expected).Uint(p.maxPlayers).Uint(static_cast<uint8_t>(p.mode));
-  return w.Take();
-}
-std::string Write(const LeaveRoom&) { Writer w; w.Array(1).Type(PacketType::LeaveRoom); return w.Take(); }
-std::string Write(const SetRoomProperties& p) {
-  Writer w;
-  w.Array(4).Type(PacketType::SetRoomProperties).Props(p.properties);
-  p.open ? w.Bool(*p.open) : w.Nil();
-  p.visible ? w.Bool(*p.visible) : w.Nil();
-  return w.Take();
-}
-std::string Write(const SendMessage& p) {
-  Writer w;
-  w.Array(5).Type(PacketType::SendMessage).Int(p.viewId).Str(p.name).Values(p.arguments).Bool(p.buffered);
-  return w.Take();
-}
-std::string Write(const Instantiate& p) {
-  Writer w;
-  w.Array(7).Type(PacketType::Instantiate).Int(p.viewId).Str(p.templatePath).Floats(p.position).Floats(p.rotation)
-      .Uint(p.group).Bool(p.roomOwned);
-  return w.Take();
-}
-std::string Write(const Destroy& p) { Writer w; w.Array(2).Type(PacketType::Destroy).Int(p.viewId); return w.Take(); }
-std::string Write(const Motion& p) { Writer w; w.Array(3).Type(PacketType::Motion).Uint(p.sequence).Records(p.records); return w.Take(); }
-
-std::string Write(const Welcome& p) { Writer w; w.Array(3).Type(PacketType::Welcome).Uint(p.protocol).Str(p.node); return w.Take(); }
-std::string Write(const Refused& p) {
-  Writer w; w.Array(3).Type(PacketType::Refused).Uint(static_cast<uint8_t>(p.reason)).Str(p.detail); return w.Take();
-}
-std::string Write(const Joined& p) {
-  Writer w;
-  w.Array(11).Type(PacketType::Joined).Str(p.room).Int(p.actor).Int(p.master).Uint(p.maxPlayers).Props(p.properties)
-      .Strings(p.lobbyProperties).Bool(p.open).Bool(p.visible).Ints(p.actors).Bool(p.created);
-  return w.Take();
-}
-std::string Write(const Failed& p) {
-  Writer w;
-  w.Array(5).Type(PacketType::Failed).Uint(static_cast<uint8_t>(p.operation)).Uint(static_cast<uint8_t>(p.reason))
-      .Int(p.viewId).Str(p.detail);
-  return w.Take();
-}
-std::string Write(const ActorJoined& p) { Writer w; w.Array(2).Type(PacketType::ActorJoined).Int(p.actor); return w.Take(); }
-std::string Write(const ActorLeft& p) { Writer w; w.Array(2).Type(PacketType::ActorLeft).Int(p.actor); return w.Take(); }
-std::string Write(const MasterChanged& p) { Writer w; w.Array(2).Type(PacketType::MasterChanged).Int(p.actor); return w.Take(); }
-std::string Write(const RoomPropertiesChanged& p) {
-  Writer w;
-  w.Array(4).Type(PacketType::RoomPropertiesChanged).Props(p.properties).Bool(p.open).Bool(p.visible);
-  return w.Take();
-}
-std::string Write(const Instantiated& p) {
-  Writer w;
-  w.Array(8).Type(PacketType::Instantiated).Int(p.viewId).Int(p.owner).Int(p.creator).Str(p.templatePath)
-      .Floats(p.position).Floats(p.rotation).Uint(p.group);
-  return w.Take();
-}
-std::string Write(const Destroyed& p) { Writer w; w.Array(2).Type(PacketType::Destroyed).Int(p.viewId); return w.Take(); }
-std::string Write(const Message& p) {
-  Writer w;
-  w.Array(5).Type(PacketType::Message).Int(p.sender).Int(p.viewId).Str(p.name).Values(p.arguments);
-  return w.Take();
-}
-std::string Write(const MotionRelay& p) {
-  Writer w;
-  w.Array(4).Type(PacketType::MotionRelay).Int(p.sender).Uint(p.sequence).Records(p.records);
-  return w.Take();
-}
-std::string Write(const Left&) { Writer w; w.Array(1).Type(PacketType::Left); return w.Take(); }
-std::string Write(const Handover& p) {
-  Writer w;
-  w.Array(4).Type(PacketType::Handover).Str(p.address).Str(p.room).Str(p.ticket);
-  return w.Take();
-}
 
 // ---------------------------------------------------------------- reading
 
@@ -190,133 +179,122 @@ struct Bad : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+std::string What(const char* what, const char* problem) { return std::string(what) + ": " + problem; }
+
 // Reads the fields of one packet array in order, each checked for its type and limits.
 class Reader {
  public:
-  Reader(const msgpack::object& array, size_t fields) : Reader(array, fields, fields) {}
-  // A packet whose last fields came with a later protocol version and may be absent.
-  Reader(const msgpack::object& array, size_t fewest, size_t most) : array_(array) {
-    const size_t size = array.via.array.size;
-    if (size < fewest || size > most)
-      throw Bad("expected " + std::to_string(fewest == most ? fewest : most) + " fields, got " + std::to_string(size));
-    next_ = 1;  // field 0 is the type
-  }
-  bool More() const { return next_ < array_.via.array.size; }
+  explicit Reader(const msgpack::object& array) : array_(array) {}
 
-  int64_t Integer(const char* what, int64_t low, int64_t high) {
+  template <class T> T Packet() {
+    T packet{};
+    const size_t fields = 1 + FieldCount<T>(), fewest = 1 + FieldCount(packet, FieldCounter::Optionals::Left);
+    if (array_.via.array.size < fewest || array_.via.array.size > fields)
+      throw Bad("expected " + std::to_string(fields) + " fields, got " + std::to_string(array_.via.array.size));
+    next_ = 1;  // field 0 is the type
+    Fields(packet, *this);
+    return packet;
+  }
+  bool Optional(bool) const { return next_ < array_.via.array.size; }
+
+  Reader& operator()(int32_t& v, const char* what) { v = static_cast<int32_t>(Integer(Next(), what, INT32_MIN, INT32_MAX)); return *this; }
+  Reader& operator()(uint32_t& v, const char* what) { v = static_cast<uint32_t>(Integer(Next(), what, 0, UINT32_MAX)); return *this; }
+  Reader& operator()(uint8_t& v, const char* what) { v = static_cast<uint8_t>(Integer(Next(), what, 0, 255)); return *this; }
+  Reader& operator()(Reason& v, const char* what) { v = static_cast<Reason>(Integer(Next(), what, 0, 255)); return *this; }
+  Reader& operator()(PacketType& v, const char* what) { v = static_cast<PacketType>(Integer(Next(), what, 0, 255)); return *this; }
+  Reader& operator()(MatchingMode& v, const char* what) {
+    v = static_cast<MatchingMode>(Integer(Next(), what, 0, static_cast<int64_t>(MatchingMode::RandomMatching)));
+    return *this;
+  }
+  Reader& operator()(bool& v, const char* what) { v = BoolOf(Next(), what); return *this; }
+  Reader& operator()(std::optional<bool>& v, const char* what) {
     const msgpack::object& o = Next();
+    v = o.type == msgpack::type::NIL ? std::nullopt : std::optional<bool>(BoolOf(o, what));
+    return *this;
+  }
+  Reader& operator()(std::string& v, const char* what) { v = StrOf(Next(), what); return *this; }
+  template <size_t N> Reader& operator()(std::array<float, N>& a, const char* what) {
+    const msgpack::object& o = ArrayOf(Next(), what, N);
+    if (o.via.array.size != N) throw Bad(std::string(what) + ": expected " + std::to_string(N) + " numbers");
+    for (size_t i = 0; i < N; ++i) a[i] = NumberOf(o.via.array.ptr[i], what);
+    return *this;
+  }
+  Reader& operator()(Properties& props, const char* what) {
+    const msgpack::object& o = Next();
+    if (o.type != msgpack::type::MAP) throw Bad(What(what, "expected a map"));
+    if (o.via.map.size > kMaxProperties) throw Bad(What(what, "too many entries"));
+    for (uint32_t i = 0; i < o.via.map.size; ++i) {
+      std::string key = StrOf(o.via.map.ptr[i].key, "property name");
+      if (key.empty()) throw Bad(What(what, "empty property name"));
+      props[std::move(key)] = ValueOf(o.via.map.ptr[i].val, "property value");
+    }
+    return *this;
+  }
+  Reader& operator()(std::vector<Value>& values, const char* what) {
+    const msgpack::object& o = ArrayOf(Next(), what, kMaxArguments);
+    for (uint32_t i = 0; i < o.via.array.size; ++i) values.push_back(ValueOf(o.via.array.ptr[i], "argument"));
+    return *this;
+  }
+  Reader& operator()(std::vector<std::string>& list, const char* what) {
+    const msgpack::object& o = ArrayOf(Next(), what, kMaxLobbyProperties);
+    for (uint32_t i = 0; i < o.via.array.size; ++i) list.push_back(StrOf(o.via.array.ptr[i], what));
+    return *this;
+  }
+  Reader& operator()(std::vector<int32_t>& list, const char* what) {
+    const msgpack::object& o = ArrayOf(Next(), what, 255);  // the actors of a room
+    for (uint32_t i = 0; i < o.via.array.size; ++i)
+      list.push_back(static_cast<int32_t>(Integer(o.via.array.ptr[i], what, INT32_MIN, INT32_MAX)));
+    return *this;
+  }
+  Reader& operator()(std::vector<MotionRecord>& records, const char* what) {
+    const msgpack::object& o = ArrayOf(Next(), what, kMaxMotionRecords);
+    for (uint32_t i = 0; i < o.via.array.size; ++i) {
+      const msgpack::object& r = ArrayOf(o.via.array.ptr[i], "record", 2);
+      if (r.via.array.size != 2) throw Bad("record: expected [view id, bin]");
+      MotionRecord record;
+      record.viewId = static_cast<int32_t>(Integer(r.via.array.ptr[0], "record view id", INT32_MIN, INT32_MAX));
+      const msgpack::object& state = r.via.array.ptr[1];
+      if (state.type != msgpack::type::BIN) throw Bad("record state: expected bin");
+      record.bytes.assign(state.via.bin.ptr, state.via.bin.size);
+      records.push_back(std::move(record));
+    }
+    return *this;
+  }
+
+ private:
+  const msgpack::object& Next() { return array_.via.array.ptr[next_++]; }
+
+  static int64_t Integer(const msgpack::object& o, const char* what, int64_t low, int64_t high) {
     int64_t v = 0;
     if (o.type == msgpack::type::POSITIVE_INTEGER) {
-      if (o.via.u64 > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) throw Bad(std::string(what) + ": out of range");
+      if (o.via.u64 > static_cast<uint64_t>(high)) throw Bad(What(what, "out of range (32-bit)"));
       v = static_cast<int64_t>(o.via.u64);
     } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
       v = o.via.i64;
     } else {
-      throw Bad(std::string(what) + ": expected an integer");
+      throw Bad(What(what, "expected an integer"));
     }
-    if (v < low || v > high) throw Bad(std::string(what) + ": out of range");
+    if (v < low || v > high) throw Bad(What(what, "out of range (32-bit)"));
     return v;
   }
-  int32_t Int(const char* what) { return static_cast<int32_t>(Integer(what, INT32_MIN, INT32_MAX)); }
-  uint32_t Uint(const char* what) { return static_cast<uint32_t>(Integer(what, 0, UINT32_MAX)); }
-  uint8_t Byte(const char* what) { return static_cast<uint8_t>(Integer(what, 0, 255)); }
-  bool Bool(const char* what) {
-    const msgpack::object& o = Next();
-    if (o.type != msgpack::type::BOOLEAN) throw Bad(std::string(what) + ": expected a bool");
+  static bool BoolOf(const msgpack::object& o, const char* what) {
+    if (o.type != msgpack::type::BOOLEAN) throw Bad(What(what, "expected a bool"));
     return o.via.boolean;
   }
-  std::optional<bool> OptionalBool(const char* what) {
-    if (Peek().type == msgpack::type::NIL) {
-      ++next_;
-      return std::nullopt;
-    }
-    return Bool(what);
-  }
-  std::string Str(const char* what) { return StrOf(Next(), what); }
-  std::string Bin(const char* what, size_t limit) {
-    const msgpack::object& o = Next();
-    if (o.type != msgpack::type::BIN) throw Bad(std::string(what) + ": expected bin");
-    if (o.via.bin.size > limit) throw Bad(std::string(what) + ": too long");
-    return std::string(o.via.bin.ptr, o.via.bin.size);
-  }
-  float Float(const char* what) { return FloatOf(Next(), what); }
-  template <size_t N> std::array<float, N> Floats(const char* what) {
-    const msgpack::object& o = ArrayOf(Next(), what, N);
-    if (o.via.array.size != N) throw Bad(std::string(what) + ": expected " + std::to_string(N) + " floats");
-    std::array<float, N> a{};
-    for (size_t i = 0; i < N; ++i) a[i] = NumberOf(o.via.array.ptr[i], what);
-    return a;
-  }
-  std::vector<Value> Values(const char* what) {
-    const msgpack::object& o = ArrayOf(Next(), what, kMaxArguments);
-    std::vector<Value> values;
-    for (uint32_t i = 0; i < o.via.array.size; ++i) values.push_back(ValueOf(o.via.array.ptr[i], "argument"));
-    return values;
-  }
-  Properties Props(const char* what) {
-    const msgpack::object& o = Next();
-    if (o.type != msgpack::type::MAP) throw Bad(std::string(what) + ": expected a map");
-    if (o.via.map.size > kMaxProperties) throw Bad(std::string(what) + ": too many entries");
-    Properties props;
-    for (uint32_t i = 0; i < o.via.map.size; ++i) {
-      std::string key = StrOf(o.via.map.ptr[i].key, "property name");
-      if (key.empty()) throw Bad(std::string(what) + ": empty property name");
-      props[std::move(key)] = ValueOf(o.via.map.ptr[i].val, "property value");
-    }
-    return props;
-  }
-  std::vector<std::string> Strings(const char* what, size_t limit) {
-    const msgpack::object& o = ArrayOf(Next(), what, limit);
-    std::vector<std::string> list;
-    for (uint32_t i = 0; i < o.via.array.size; ++i) list.push_back(StrOf(o.via.array.ptr[i], what));
-    return list;
-  }
-  std::vector<int32_t> Ints(const char* what, size_t limit) {
-    const msgpack::object& o = ArrayOf(Next(), what, limit);
-    std::vector<int32_t> list;
-    for (uint32_t i = 0; i < o.via.array.size; ++i) {
-      const msgpack::object& e = o.via.array.ptr[i];
-      if (e.type == msgpack::type::POSITIVE_INTEGER && e.via.u64 <= INT32_MAX) list.push_back(static_cast<int32_t>(e.via.u64));
-      else if (e.type == msgpack::type::NEGATIVE_INTEGER && e.via.i64 >= INT32_MIN) list.push_back(static_cast<int32_t>(e.via.i64));
-      else throw Bad(std::string(what) + ": expected 32-bit integers");
-    }
-    return list;
-  }
-  std::vector<MotionRecord> Records() {
-    const msgpack::object& o = ArrayOf(Next(), "records", kMaxMotionRecords);
-    std::vector<MotionRecord> records;
-    for (uint32_t i = 0; i < o.via.array.size; ++i) {
-      const msgpack::object& r = ArrayOf(o.via.array.ptr[i], "record", 2);
-      if (r.via.array.size != 2) throw Bad("record: expected [view id, bin]");
-      Reader fields(r);
-      MotionRecord record;
-      record.viewId = fields.Int("record view id");
-      record.bytes = fields.Bin("record state", kMaxPacketBytes);
-      records.push_back(std::move(record));
-    }
-    return records;
-  }
-
- private:
-  explicit Reader(const msgpack::object& pair) : array_(pair), next_(0) {}
-
-  const msgpack::object& Peek() const { return array_.via.array.ptr[next_]; }
-  const msgpack::object& Next() { return array_.via.array.ptr[next_++]; }
-
   static const msgpack::object& ArrayOf(const msgpack::object& o, const char* what, size_t limit) {
-    if (o.type != msgpack::type::ARRAY) throw Bad(std::string(what) + ": expected an array");
-    if (o.via.array.size > limit) throw Bad(std::string(what) + ": too many entries");
+    if (o.type != msgpack::type::ARRAY) throw Bad(What(what, "expected an array"));
+    if (o.via.array.size > limit) throw Bad(What(what, "too many entries"));
     return o;
   }
   static std::string StrOf(const msgpack::object& o, const char* what) {
-    if (o.type != msgpack::type::STR) throw Bad(std::string(what) + ": expected a string");
-    if (o.via.str.size > kMaxStringBytes) throw Bad(std::string(what) + ": longer than 256 bytes");
+    if (o.type != msgpack::type::STR) throw Bad(What(what, "expected a string"));
+    if (o.via.str.size > kMaxStringBytes) throw Bad(What(what, "longer than 256 bytes"));
     return std::string(o.via.str.ptr, o.via.str.size);
   }
   static float FloatOf(const msgpack::object& o, const char* what) {
-    if (o.type != msgpack::type::FLOAT32 && o.type != msgpack::type::FLOAT64) throw Bad(std::string(what) + ": expected a float");
+    if (o.type != msgpack::type::FLOAT32 && o.type != msgpack::type::FLOAT64) throw Bad(What(what, "expected a float"));
     const double d = o.via.f64;
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) throw Bad(std::string(what) + ": not a finite float");
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) throw Bad(What(what, "not a finite float"));
     return static_cast<float>(d);
   }
   // Where the field is always a float (positions, rotations), an integer is read as one too.
@@ -328,16 +306,12 @@ class Reader {
   static Value ValueOf(const msgpack::object& o, const char* what) {
     switch (o.type) {
       case msgpack::type::POSITIVE_INTEGER:
-        if (o.via.u64 > INT32_MAX) throw Bad(std::string(what) + ": int out of 32-bit range");
-        return static_cast<int32_t>(o.via.u64);
-      case msgpack::type::NEGATIVE_INTEGER:
-        if (o.via.i64 < INT32_MIN) throw Bad(std::string(what) + ": int out of 32-bit range");
-        return static_cast<int32_t>(o.via.i64);
+      case msgpack::type::NEGATIVE_INTEGER: return static_cast<int32_t>(Integer(o, what, INT32_MIN, INT32_MAX));
       case msgpack::type::FLOAT32:
       case msgpack::type::FLOAT64: return FloatOf(o, what);
       case msgpack::type::BOOLEAN: return o.via.boolean;
       case msgpack::type::STR: return StrOf(o, what);
-      default: throw Bad(std::string(what) + ": expected int, float, bool or string");
+      default: throw Bad(What(what, "expected int, float, bool or string"));
     }
   }
 
@@ -345,187 +319,19 @@ class Reader {
   size_t next_ = 0;
 };
 
-ClientPacket ReadClient(PacketType type, const msgpack::object& o) {
-  switch (type) {
-    case PacketType::Hello: {
-      Reader r(o, 3);
-      Hello p;
-      p.protocol = r.Uint("protocol");
-      p.gameVersion = r.Str("game version");
-      return p;
-    }
-    case PacketType::CreateRoom: {
-      Reader r(o, 7, 8);
-      CreateRoom p;
-      p.name = r.Str("room name");
-      p.maxPlayers = r.Byte("max players");
-      p.properties = r.Props("properties");
-      p.lobbyProperties = r.Strings("lobby properties", kMaxLobbyProperties);
-      p.open = r.Bool("open");
-      p.visible = r.Bool("visible");
-      if (r.More()) p.placed = r.Bool("placed");
-      return p;
-    }
-    case PacketType::JoinRoom: {
-      Reader r(o, 2, 3);
-      JoinRoom p;
-      p.name = r.Str("room name");
-      if (r.More()) p.ticket = r.Str("ticket");
-      return p;
-    }
-    case PacketType::JoinRandomRoom: {
-      Reader r(o, 4);
-      JoinRandomRoom p;
-      p.expected = r.Props("expected properties");
-      p.maxPlayers = r.Byte("max players");
-      const uint8_t mode = r.Byte("matching mode");
-      if (mode > static_cast<uint8_t>(MatchingMode::RandomMatching)) throw Bad("matching mode: unknown");
-      p.mode = static_cast<MatchingMode>(mode);
-      return p;
-    }
-    case PacketType::LeaveRoom: {
-      Reader r(o, 1);
-      return LeaveRoom{};
-    }
-    case PacketType::SetRoomProperties: {
-      Reader r(o, 4);
-      SetRoomProperties p;
-      p.properties = r.Props("properties");
-      p.open = r.OptionalBool("open");
-      p.visible = r.OptionalBool("visible");
-      return p;
-    }
-    case PacketType::SendMessage: {
-      Reader r(o, 5);
-      SendMessage p;
-      p.viewId = r.Int("view id");
-      p.name = r.Str("message name");
-      p.arguments = r.Values("arguments");
-      p.buffered = r.Bool("buffered");
-      return p;
-    }
-    case PacketType::Instantiate: {
-      Reader r(o, 7);
-      Instantiate p;
-      p.viewId = r.Int("view id");
-      p.templatePath = r.Str("template path");
-      p.position = r.Floats<3>("position");
-      p.rotation = r.Floats<4>("rotation");
-      p.group = r.Byte("group");
-      p.roomOwned = r.Bool("room owned");
-      return p;
-    }
-    case PacketType::Destroy: {
-      Reader r(o, 2);
-      return Destroy{r.Int("view id")};
-    }
-    case PacketType::Motion: {
-      Reader r(o, 3);
-      Motion p;
-      p.sequence = r.Uint("sequence");
-      p.records = r.Records();
-      return p;
-    }
-    default: throw Bad("unknown packet type " + std::to_string(static_cast<int>(type)));
+// The alternative of `Packet` whose type code is `type`.
+template <class Packet, size_t I = 0> Packet ReadAlternative(PacketType type, Reader& reader) {
+  if constexpr (I == std::variant_size_v<Packet>) {
+    throw Bad("unknown packet type " + std::to_string(static_cast<int>(type)));
+  } else {
+    using T = std::variant_alternative_t<I, Packet>;
+    if (T::kType == type) return reader.Packet<T>();
+    return ReadAlternative<Packet, I + 1>(type, reader);
   }
 }
 
-ServerPacket ReadServer(PacketType type, const msgpack::object& o) {
-  switch (type) {
-    case PacketType::Welcome: {
-      Reader r(o, 3);
-      Welcome p;
-      p.protocol = r.Uint("protocol");
-      p.node = r.Str("node");
-      return p;
-    }
-    case PacketType::Refused: {
-      Reader r(o, 3);
-      Refused p;
-      p.reason = static_cast<Reason>(r.Byte("reason"));
-      p.detail = r.Str("detail");
-      return p;
-    }
-    case PacketType::Joined: {
-      Reader r(o, 11);
-      Joined p;
-      p.room = r.Str("room");
-      p.actor = r.Int("actor");
-      p.master = r.Int("master");
-      p.maxPlayers = r.Byte("max players");
-      p.properties = r.Props("properties");
-      p.lobbyProperties = r.Strings("lobby properties", kMaxLobbyProperties);
-      p.open = r.Bool("open");
-      p.visible = r.Bool("visible");
-      p.actors = r.Ints("actors", 255);
-      p.created = r.Bool("created");
-      return p;
-    }
-    case PacketType::Failed: {
-      Reader r(o, 5);
-      Failed p;
-      p.operation = static_cast<PacketType>(r.Byte("operation"));
-      p.reason = static_cast<Reason>(r.Byte("reason"));
-      p.viewId = r.Int("view id");
-      p.detail = r.Str("detail");
-      return p;
-    }
-    case PacketType::ActorJoined: { Reader r(o, 2); return ActorJoined{r.Int("actor")}; }
-    case PacketType::ActorLeft: { Reader r(o, 2); return ActorLeft{r.Int("actor")}; }
-    case PacketType::MasterChanged: { Reader r(o, 2); return MasterChanged{r.Int("actor")}; }
-    case PacketType::RoomPropertiesChanged: {
-      Reader r(o, 4);
-      RoomPropertiesChanged p;
-      p.properties = r.Props("properties");
-      p.open = r.Bool("open");
-      p.visible = r.Bool("visible");
-      return p;
-    }
-    case PacketType::Instantiated: {
-      Reader r(o, 8);
-      Instantiated p;
-      p.viewId = r.Int("view id");
-      p.owner = r.Int("owner");
-      p.creator = r.Int("creator");
-      p.templatePath = r.Str("template path");
-      p.position = r.Floats<3>("position");
-      p.rotation = r.Floats<4>("rotation");
-      p.group = r.Byte("group");
-      return p;
-    }
-    case PacketType::Destroyed: { Reader r(o, 2); return Destroyed{r.Int("view id")}; }
-    case PacketType::Message: {
-      Reader r(o, 5);
-      Message p;
-      p.sender = r.Int("sender");
-      p.viewId = r.Int("view id");
-      p.name = r.Str("message name");
-      p.arguments = r.Values("arguments");
-      return p;
-    }
-    case PacketType::MotionRelay: {
-      Reader r(o, 4);
-      MotionRelay p;
-      p.sender = r.Int("sender");
-      p.sequence = r.Uint("sequence");
-      p.records = r.Records();
-      return p;
-    }
-    case PacketType::Left: { Reader r(o, 1); return Left{}; }
-    case PacketType::Handover: {
-      Reader r(o, 4);
-      Handover p;
-      p.address = r.Str("address");
-      p.room = r.Str("room");
-      p.ticket = r.Str("ticket");
-      return p;
-    }
-    default: throw Bad("unknown packet type " + std::to_string(static_cast<int>(type)));
-  }
-}
-
-// Unpacks `bytes` as exactly one packet array and hands it to `read`.
-template <class Packet, class Read> bool DecodeWith(std::string_view bytes, Packet& packet, std::string& error, Read read) {
+// Unpacks `bytes` as exactly one packet array of `Packet`'s direction.
+template <class Packet> bool DecodeAs(std::string_view bytes, Packet& packet, std::string& error) {
   if (bytes.empty()) {
     error = "empty packet";
     return false;
@@ -545,7 +351,8 @@ template <class Packet, class Read> bool DecodeWith(std::string_view bytes, Pack
     if (o.type != msgpack::type::ARRAY || o.via.array.size == 0) throw Bad("expected a packet array");
     const msgpack::object& type = o.via.array.ptr[0];
     if (type.type != msgpack::type::POSITIVE_INTEGER || type.via.u64 > 255) throw Bad("bad packet type");
-    packet = read(static_cast<PacketType>(type.via.u64), o);
+    Reader reader(o);
+    packet = ReadAlternative<Packet>(static_cast<PacketType>(type.via.u64), reader);
     return true;
   } catch (const msgpack::insufficient_bytes&) {
     error = "truncated";
@@ -587,17 +394,13 @@ const char* ReasonName(Reason reason) {
 }
 
 std::string Encode(const ClientPacket& packet) {
-  return std::visit([](const auto& p) { return Write(p); }, packet);
+  return std::visit([](const auto& p) { return Writer().Packet(p); }, packet);
 }
 std::string Encode(const ServerPacket& packet) {
-  return std::visit([](const auto& p) { return Write(p); }, packet);
+  return std::visit([](const auto& p) { return Writer().Packet(p); }, packet);
 }
 
-bool Decode(std::string_view bytes, ClientPacket& packet, std::string& error) {
-  return DecodeWith(bytes, packet, error, ReadClient);
-}
-bool Decode(std::string_view bytes, ServerPacket& packet, std::string& error) {
-  return DecodeWith(bytes, packet, error, ReadServer);
-}
+bool Decode(std::string_view bytes, ClientPacket& packet, std::string& error) { return DecodeAs(bytes, packet, error); }
+bool Decode(std::string_view bytes, ServerPacket& packet, std::string& error) { return DecodeAs(bytes, packet, error); }
 
 }  // namespace flipstick::net

@@ -5,7 +5,7 @@
 
 namespace flipstick::net {
 
-// 2 adds Handover (a cluster's nodes move a client to the node of its room). A node still
+// 2 adds Redirect (a cluster's nodes move a client to the node of its room). A node still
 // serves protocol 1 clients, and never hands them over.
 inline constexpr uint32_t kProtocolVersion = 2;
 inline constexpr uint32_t kOldestProtocolVersion = 1;

@@ -39,7 +39,7 @@ enum class PacketType : uint8_t {
   Message = 74,
   MotionRelay = 75,
   Left = 76,
-  Handover = 77,  // protocol 2
+  Redirect = 77,  // protocol 2
 };
 
 // Why an operation failed or a peer was dropped. Sent in Failed and Refused packets and as
@@ -82,40 +82,49 @@ struct MotionRecord {
 
 // ---- client to server
 struct Hello {
+  static constexpr PacketType kType = PacketType::Hello;
   uint32_t protocol = 0;
   std::string gameVersion;
 };
 struct CreateRoom {
+  static constexpr PacketType kType = PacketType::CreateRoom;
   std::string name;  // empty: the service names the room
   uint8_t maxPlayers = 0;
   Properties properties;
   std::vector<std::string> lobbyProperties;
   bool open = true;
   bool visible = true;
-  bool placed = false;  // protocol 2: sent to this node by a Handover, so make it here
+  bool placed = false;  // protocol 2: a Redirect sent it to this node, so make it here
 };
 struct JoinRoom {
+  static constexpr PacketType kType = PacketType::JoinRoom;
   std::string name;
-  std::string ticket;  // protocol 2: the place a Handover held for this client ("" none)
+  std::string ticket;  // protocol 2: the place a Redirect held for this client ("" none)
 };
 struct JoinRandomRoom {
+  static constexpr PacketType kType = PacketType::JoinRandomRoom;
   Properties expected;
   uint8_t maxPlayers = 0;  // 0: any size
   MatchingMode mode = MatchingMode::FillRoom;
 };
-struct LeaveRoom {};
+struct LeaveRoom {
+  static constexpr PacketType kType = PacketType::LeaveRoom;
+};
 struct SetRoomProperties {
+  static constexpr PacketType kType = PacketType::SetRoomProperties;
   Properties properties;  // merged into the room's
   std::optional<bool> open;
   std::optional<bool> visible;
 };
 struct SendMessage {
+  static constexpr PacketType kType = PacketType::SendMessage;
   int32_t viewId = 0;
   std::string name;
   std::vector<Value> arguments;
   bool buffered = false;
 };
 struct Instantiate {
+  static constexpr PacketType kType = PacketType::Instantiate;
   int32_t viewId = 0;
   std::string templatePath;
   Vector3 position{};
@@ -124,23 +133,28 @@ struct Instantiate {
   bool roomOwned = false;
 };
 struct Destroy {
+  static constexpr PacketType kType = PacketType::Destroy;
   int32_t viewId = 0;
 };
 struct Motion {
+  static constexpr PacketType kType = PacketType::Motion;
   uint32_t sequence = 0;
   std::vector<MotionRecord> records;
 };
 
 // ---- server to client
 struct Welcome {
+  static constexpr PacketType kType = PacketType::Welcome;
   uint32_t protocol = 0;
   std::string node;
 };
 struct Refused {
+  static constexpr PacketType kType = PacketType::Refused;
   Reason reason = Reason::None;
   std::string detail;
 };
 struct Joined {
+  static constexpr PacketType kType = PacketType::Joined;
   std::string room;
   int32_t actor = 0;
   int32_t master = 0;
@@ -153,26 +167,32 @@ struct Joined {
   bool created = false;         // this join made the room
 };
 struct Failed {
+  static constexpr PacketType kType = PacketType::Failed;
   PacketType operation = PacketType::Hello;
   Reason reason = Reason::None;
   int32_t viewId = 0;  // the view the failed operation named, else 0
   std::string detail;
 };
 struct ActorJoined {
+  static constexpr PacketType kType = PacketType::ActorJoined;
   int32_t actor = 0;
 };
 struct ActorLeft {
+  static constexpr PacketType kType = PacketType::ActorLeft;
   int32_t actor = 0;
 };
 struct MasterChanged {
+  static constexpr PacketType kType = PacketType::MasterChanged;
   int32_t actor = 0;
 };
 struct RoomPropertiesChanged {
+  static constexpr PacketType kType = PacketType::RoomPropertiesChanged;
   Properties properties;  // the whole set
   bool open = true;
   bool visible = true;
 };
 struct Instantiated {
+  static constexpr PacketType kType = PacketType::Instantiated;
   int32_t viewId = 0;
   int32_t owner = 0;    // 0: the room (controlled by the master client)
   int32_t creator = 0;
@@ -182,31 +202,37 @@ struct Instantiated {
   uint8_t group = 0;
 };
 struct Destroyed {
+  static constexpr PacketType kType = PacketType::Destroyed;
   int32_t viewId = 0;
 };
 struct Message {
+  static constexpr PacketType kType = PacketType::Message;
   int32_t sender = 0;
   int32_t viewId = 0;
   std::string name;
   std::vector<Value> arguments;
 };
 struct MotionRelay {
+  static constexpr PacketType kType = PacketType::MotionRelay;
   int32_t sender = 0;
   uint32_t sequence = 0;
   std::vector<MotionRecord> records;
 };
-struct Left {};
-// Protocol 2: the room for this client's join or create is on another node. The client
-// connects there and joins `room` with `ticket` (or, `room` empty, creates its room there).
-struct Handover {
+struct Left {
+  static constexpr PacketType kType = PacketType::Left;
+};
+// Protocol 2: the room asked for lives on another node (or a new room is to be made there):
+// connect there and join it by name with the ticket (or create it there).
+struct Redirect {
+  static constexpr PacketType kType = PacketType::Redirect;
   std::string address;  // "host:port"
-  std::string room;
-  std::string ticket;
+  std::string room;     // empty: create the room there (CreateRoom with placed)
+  std::string ticket;   // the place held there for this client, for its JoinRoom
 };
 
 using ClientPacket = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetRoomProperties,
                                   SendMessage, Instantiate, Destroy, Motion>;
 using ServerPacket = std::variant<Welcome, Refused, Joined, Failed, ActorJoined, ActorLeft, MasterChanged,
-                                  RoomPropertiesChanged, Instantiated, Destroyed, Message, MotionRelay, Left, Handover>;
+                                  RoomPropertiesChanged, Instantiated, Destroyed, Message, MotionRelay, Left, Redirect>;
 
 }  // namespace flipstick::net
