@@ -83,6 +83,15 @@ class RoomClusterE2e : public ::testing::Test {
     ASSERT_TRUE(c.client.CreateRoom(options));
     ASSERT_TRUE(PumpUntil([&] { return c.client.inRoom(); }));
   }
+  // Two players, on nodes 0 and 1, in one room of `size`; the first is returned.
+  TestClient& RoomOfTwo(int size) {
+    TestClient& first = AddClient(0);
+    Enter(first, size);
+    TestClient& second = AddClient(1);
+    Enter(second, size);
+    EXPECT_EQ(second.client.roomName(), first.client.roomName());
+    return first;
+  }
   int JoinedEvents(const TestClient& c) const {
     return static_cast<int>(std::count(c.events.lines.begin(), c.events.lines.end(), "joined"));
   }
@@ -164,11 +173,7 @@ TEST_F(RoomClusterE2e, OtherSizesAndVersionsNeverMeet) {
 }
 
 TEST_F(RoomClusterE2e, ARaceForTheLastPlaceAdmitsExactlyOne) {
-  TestClient& owner = AddClient(0);
-  Enter(owner, 3);
-  TestClient& second = AddClient(1);
-  Enter(second, 3);
-  ASSERT_EQ(second.client.roomName(), owner.client.roomName());
+  TestClient& owner = RoomOfTwo(3);
 
   // Twelve players on all three nodes ask at once for the one place left.
   std::vector<TestClient*> racers;
@@ -192,11 +197,8 @@ TEST_F(RoomClusterE2e, ARaceForTheLastPlaceAdmitsExactlyOne) {
 
 TEST_F(RoomClusterE2e, AKilledNodeLeavesTheDirectoryAndNobodyIsSentThere) {
   // A room with two places free, on whichever node it was placed.
-  TestClient& a = AddClient(0);
-  Enter(a, 4);
-  TestClient& b = AddClient(1);
-  Enter(b, 4);
-  ASSERT_EQ(a.client.roomName(), b.client.roomName());
+  TestClient& a = RoomOfTwo(4);
+  TestClient& b = *clients_[1];
   const std::string room = a.client.roomName();
   const std::string dead = RoomNode(room);
   ASSERT_FALSE(dead.empty());
