@@ -1,4 +1,5 @@
-// Preference writes go to disk on the game thread; reads sit on the per-frame path.
+// Preference writes are synced to disk on the game thread (a handful per match); reads sit on the
+// per-frame path. Run the store on the disk the game would use (TMPDIR) to see a real sync cost.
 #include "platform/preferences/preferences.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "ads/ad_manager.h"
 
+#include "core/saturating.h"
 #include "match/game_manager_gameplay1.h"
 #include "platform/app/application.h"
 #include "platform/log/log.h"
@@ -118,8 +119,8 @@ Routine AdManager::HandleVideoAdRewarded() {
     if (player) {
       // The single share was added to "Coin" when the match ended; four more make five.
       const int c = player->coin;
-      player->coin = 5 * c;
-      prefs.SetInt(keys::kCoin, prefs.GetInt(keys::kCoin) + 4 * c);
+      player->coin = SaturateToInt32(int64_t{5} * c);
+      prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), int64_t{4} * c));
       const Ref<Text>& label =
           manager->statusNetwork == StatusNetwork::Online ? manager->coinEndGameMultiplayerText : manager->coinEndGameText;
       if (Text* t = label.get()) t->text = std::to_string(player->coin);

@@ -1,5 +1,7 @@
 #include "app/automation.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -8,6 +10,7 @@
 
 #include "platform/content/component_types.h"
 #include "platform/content/content_library.h"
+#include "platform/log/log.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
@@ -33,15 +36,30 @@ std::string NeedString(const Json& request, const char* key) {
   if (!v.is_string()) throw RequestError(std::string("\"") + key + "\" must be a string");
   return v.get<std::string>();
 }
+// Beyond float's range a coordinate or time would turn into infinity, then NaN in the physics.
+bool FitsFloat(const Json& v) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && std::fabs(d) <= FLT_MAX;
+}
 float NeedNumber(const Json& request, const char* key) {
   const Json& v = Need(request, key);
-  if (!v.is_number()) throw RequestError(std::string("\"") + key + "\" must be a number");
+  if (!FitsFloat(v)) throw RequestError(std::string("\"") + key + "\" must be a finite number within float range");
+  return v.get<float>();
+}
+// Pointer positions in pixels: a drag may leave the screen, but not by more than this, so that
+// no difference or sum of positions in the game's swipe arithmetic can overflow.
+constexpr double kMaxPointerPixels = 1.0e6;
+bool FitsPointer(const Json& v) { return FitsFloat(v) && std::fabs(v.get<double>()) <= kMaxPointerPixels; }
+float NeedCoordinate(const Json& request, const char* key) {
+  const Json& v = Need(request, key);
+  if (!FitsPointer(v)) throw RequestError(std::string("\"") + key + "\" must be a finite number of pixels, at most 1000000 off the screen");
   return v.get<float>();
 }
 Vec2 NeedPoint(const Json& request, const char* key) {
   const Json& v = Need(request, key);
-  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-    throw RequestError(std::string("\"") + key + "\" must be [x, y]");
+  if (!v.is_array() || v.size() != 2 || !FitsPointer(v[0]) || !FitsPointer(v[1]))
+    throw RequestError(std::string("\"") + key + "\" must be [x, y], finite numbers of pixels at most 1000000 off the screen");
   return {v[0].get<float>(), v[1].get<float>()};
 }
 Json Vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
@@ -139,7 +157,7 @@ AutomationDriver::AutomationDriver(Engine& engine, float frameTime, ScreenshotFn
   };
   ops_["pointer"] = [this](const Json& r) {
     const std::string phase = NeedString(r, "phase");
-    const Vec2 at{NeedNumber(r, "x"), NeedNumber(r, "y")};
+    const Vec2 at{NeedCoordinate(r, "x"), NeedCoordinate(r, "y")};
     PointerPhase p;
     if (phase == "down") p = PointerPhase::Down;
     else if (phase == "move") p = PointerPhase::Move;
@@ -261,7 +279,7 @@ AutomationDriver::AutomationDriver(Engine& engine, float frameTime, ScreenshotFn
         throw RequestError("an int pref needs a 32-bit whole number");
       engine_.prefs().SetInt(key, value.get<int32_t>());
     } else if (type == "float") {
-      if (!value.is_number()) throw RequestError("a float pref needs a number");
+      if (!FitsFloat(value)) throw RequestError("a float pref needs a finite number within float range");
       engine_.prefs().SetFloat(key, value.get<float>());
     } else if (type == "string") {
       if (!value.is_string()) throw RequestError("a string pref needs a string");
@@ -269,6 +287,9 @@ AutomationDriver::AutomationDriver(Engine& engine, float frameTime, ScreenshotFn
     } else {
       throw RequestError("\"type\" must be \"int\", \"float\" or \"string\"");
     }
+    // The game plays on with the value in memory, but a caller must not take it as saved.
+    if (!engine_.prefs().saved())
+      throw RequestError("the value is set but not on disk (" + engine_.prefs().saveError() + "); it is saved once the disk takes it");
     return Json::object();
   };
   ops_["clock"] = [this](const Json& r) {
@@ -322,6 +343,10 @@ void AutomationDriver::Run(std::istream& in, std::ostream& out) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     out << Handle(line).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
     out.flush();
+    if (!out) {
+      log::Warning("automation: nobody reads the replies any more (output closed); quitting");
+      quit_ = true;
+    }
   }
 }
 

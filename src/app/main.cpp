@@ -8,6 +8,7 @@
 #include "app/check_content.h"
 #include "app/game_types.h"
 #include "app/options.h"
+#include "app/save_notice.h"
 #include "core/random.h"
 #include "platform/content/component_types.h"
 #include "platform/app/application.h"
@@ -15,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/physics/physics_system.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/profile_lock.h"
 #include "platform/scene/engine.h"
 #include "platform/window/presentation.h"
 
@@ -43,9 +45,26 @@ int main(int argc, char** argv) {
   if (auto exit = ParseOptions(argc, argv, options)) return *exit;
   if (options.checkContent) return CheckContent(options);
 
+  // One game per profile folder, for the life of the process (see ProfileLock).
+  std::unique_ptr<ProfileLock> profileLock;
+  std::string lockError;
+  switch (ProfileLock::Acquire(options.dataDir, profileLock, lockError)) {
+    case ProfileLock::Result::Locked: break;
+    case ProfileLock::Result::InUse:
+      std::fprintf(stderr, "flipstick: the profile folder %s is in use by another running game; give each game its own --data-dir\n",
+                   options.dataDir.c_str());
+      return 1;
+    case ProfileLock::Result::Unavailable:
+      log::Warning("cannot lock the profile folder ", options.dataDir.string(), " (", lockError, ")");
+      break;
+  }
+
   if (options.seed) Random::Seed(*options.seed);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  // A reader that closes the automation replies (or a closed log pipe) ends the run through a
+  // failed write, not a signal that would skip saving.
+  std::signal(SIGPIPE, SIG_IGN);
 
   // Headless: no window and no GL; --offscreen: the same frames rendered without a display.
   const Presentation::Mode mode = options.headless    ? Presentation::Mode::Headless
@@ -71,11 +90,19 @@ int main(int argc, char** argv) {
   // Build settings (content/config.json), links and rewarded videos. Runs without a display
   // only log the links they would open.
   InstallAppServices(engine, options.contentDir, options.headless || options.offscreen, options.server);
+  SaveNotice::Install(engine);
 
   const auto& build = engine.content().buildScenes();
   const std::string first = !options.scene.empty() ? options.scene : (build.empty() ? "" : build.front());
-  if (first.empty() || !engine.LoadSceneNow(first)) {
-    log::Error("cannot start: scene \"", first, "\" did not load");
+  if (first.empty()) {
+    log::Error("cannot start: the build list of ", options.contentDir.string(), " names no scene");
+    return 1;
+  }
+  if (!engine.LoadSceneNow(first)) {
+    if (!options.scene.empty())
+      log::Error("--scene: scene \"", first, "\" did not load (see above; --check-content lists every content error)");
+    else
+      log::Error("cannot start: scene \"", first, "\" did not load (see above; --check-content lists every content error)");
     return 1;
   }
 

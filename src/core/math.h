@@ -2,6 +2,7 @@
 // Vector, rotation and interpolation conventions shared by every layer.
 // Play runs along +x, y is up. Rotations are quaternions; Euler angles are degrees applied
 // about z, then x, then y (so a flip about z reads back cleanly), each read back in [0, 360).
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -21,6 +22,14 @@ inline bool ApproxEqual(const Vec3& a, const Vec3& b) {
   return glm::dot(d, d) < kVectorEpsilonSquared;
 }
 inline bool IsZeroVelocity(const Vec3& v) { return glm::dot(v, v) < kVectorEpsilonSquared; }
+
+// No NaN and no infinity in any component: what may enter the physics or the game's state.
+inline bool IsFinite(float v) { return std::isfinite(v); }
+inline bool IsFinite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+inline bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinite(const Quat& q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
 
 // a + (b - a) * t with t limited to [0, 1].
 inline float Lerp(float a, float b, float t) {

@@ -5,6 +5,7 @@
 #include "ads/ad_manager.h"
 #include "core/labels.h"
 #include "core/names.h"
+#include "core/saturating.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "platform/widgets/widgets.h"
@@ -119,7 +120,7 @@ void GameManagerGameplay1::OfflineSetUp() {
     // Every later write of the end-panel coins lands on the level panel's label.
     coinEndGameText = coinEndGameLevelModeText;
     const int level = prefs.GetInt(keys::CurrentLevel(prefs.GetInt(keys::kTypeGame)));
-    SetText(levelText, "LEVEL " + std::to_string(level + 1));
+    SetText(levelText, "LEVEL " + std::to_string(int64_t{level} + 1));
     if (scene == scenes::kRacing) {
       roadDistance = 5.0f * static_cast<float>(level) + 20.0f;
     } else if (scene == scenes::kFlipping) {
@@ -229,7 +230,7 @@ void GameManagerGameplay1::OnlineFrame() {
         onceTime2 = false;
         StartRoutine(HandleStatusGameEnd());
         Preferences& prefs = engine().prefs();
-        prefs.SetInt(keys::kCountRateGame, prefs.GetInt(keys::kCountRateGame) + 1);
+        prefs.SetInt(keys::kCountRateGame, SaturatingAdd(prefs.GetInt(keys::kCountRateGame), 1));
         if (FollowCamera* follow = cameraFollow.get()) follow->target = nullptr;
       }
       break;

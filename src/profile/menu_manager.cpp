@@ -7,6 +7,7 @@
 #include "ads/ad_manager.h"
 #include "core/math.h"
 #include "core/names.h"
+#include "core/saturating.h"
 #include "platform/app/application.h"
 #include "platform/content/content_library.h"
 #include "platform/log/log.h"
@@ -151,13 +152,14 @@ void MenuManager::HandleSkinButtons() {
     }
     if (!videoReady) SetTryInteractable(false);
     if (prefs.GetInt(keys::TimeIDTry(family())) != -1) {
-      const int now = engine().clock().localTime().SecondsOfDay();
-      const int started = prefs.GetInt(keys::TimeIDTry(family()));
+      // In 64 bits: a start outside the day (a damaged value) is simply a trial long over.
+      const int64_t now = engine().clock().localTime().SecondsOfDay();
+      const int64_t started = prefs.GetInt(keys::TimeIDTry(family()));
       if (std::abs(now - started) >= kTrialSeconds) {
         prefs.SetInt(keys::TimeIDTry(family()), -1);
         SetTryLabel("TRY");
       } else {
-        SetTryLabel(TrialCountdownLabel(started - now + kTrialSeconds));
+        SetTryLabel(TrialCountdownLabel(static_cast<int>(started - now + kTrialSeconds)));
         Show(buttonBuy, false);
         SetTryInteractable(false);
         Show(buttonStart, true);
@@ -241,7 +243,7 @@ void MenuManager::PanelEnterName() {
 
 void MenuManager::ChangeTypeGame() {
   Preferences& prefs = engine().prefs();
-  prefs.SetInt(keys::kTypeGame, prefs.GetInt(keys::kTypeGame) + 1);
+  prefs.SetInt(keys::kTypeGame, SaturatingAdd(prefs.GetInt(keys::kTypeGame), 1));
   if (prefs.GetInt(keys::kTypeGame) > 2) prefs.SetInt(keys::kTypeGame, 0);
   switch (prefs.GetInt(keys::kTypeGame)) {
     case 2: SetText(nameTypeGame1, "DESTROY"), SetText(numberTypeGame, "3"); break;
@@ -286,7 +288,7 @@ void MenuManager::ButtonBuy() {
     if (sound) sound->PlayClickWrong();
     return;
   }
-  prefs.SetInt(keys::kCoin, prefs.GetInt(keys::kCoin) - price);
+  prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), -int64_t{price}));
   SetText(coinText, std::to_string(prefs.GetInt(keys::kCoin)));
   prefs.SetString(keys::Skin(prefs.GetInt(keys::kMainIDSkin)), keys::kOK);
   PlayClickRight();

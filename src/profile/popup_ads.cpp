@@ -1,5 +1,6 @@
 #include "profile/popup_ads.h"
 
+#include "core/saturating.h"
 #include "platform/app/application.h"
 #include "platform/scene/engine.h"
 #include "profile/preference_keys.h"
@@ -26,7 +27,7 @@ void PopupAds::OnStart() {
     });
   }
   // 19, 0, 1, ..., 17, 19, 0, ...: game 18 is left out of the rotation.
-  prefs.SetInt(keys::kIDGamePopupAds, id + 1);
+  prefs.SetInt(keys::kIDGamePopupAds, SaturatingAdd(id, 1));
   if (prefs.GetInt(keys::kIDGamePopupAds) == 18) prefs.SetInt(keys::kIDGamePopupAds, 19);
   if (prefs.GetInt(keys::kIDGamePopupAds) >= 20) prefs.SetInt(keys::kIDGamePopupAds, 0);
 }

@@ -1,7 +1,9 @@
 #include "profile/select_level.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/saturating.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "profile/menu_manager.h"
@@ -33,7 +35,11 @@ void SelectLevel::Build(bool pageFromCurrentLevel) {
   for (int i = 0; i < maxLevel; ++i)
     if (prefs.GetString(keys::LevelMode(mode(), i)) == keys::kOK) ++unlocked;
   maxPage = unlocked / kPageSize;
-  if (pageFromCurrentLevel) page = (prefs.GetInt(keys::CurrentLevel(mode())) + 1) / kPageSize;
+  // A page far past the grid (a huge stored level) shows as any page past the last one; it is
+  // kept low enough that its level numbers still fit.
+  constexpr int kFarthestPage = (std::numeric_limits<int32_t>::max() - 1000) / kPageSize;
+  if (pageFromCurrentLevel)
+    page = std::clamp(SaturatingAdd(prefs.GetInt(keys::CurrentLevel(mode())), 1) / kPageSize, -kFarthestPage, kFarthestPage);
 
   for (const Attached& a : attached_)
     if (Button* b = a.button.get()) b->RemoveClickHandler(a.id);

@@ -1,5 +1,6 @@
 #include "profile/setting_quality.h"
 
+#include "core/saturating.h"
 #include "platform/render/quality.h"
 #include "platform/scene/engine.h"
 #include "profile/preference_keys.h"
@@ -31,7 +32,7 @@ void SettingQuality::OnStart() {
 void SettingQuality::SetQualityGraphic() {
   Preferences& prefs = engine().prefs();
   // Also wraps a stored level that a build with fewer levels no longer has.
-  int level = prefs.GetInt(keys::kQualityGraphic) + 1;
+  int level = SaturatingAdd(prefs.GetInt(keys::kQualityGraphic), 1);
   if (level >= Quality::count() || level < 0) level = 0;
   prefs.SetInt(keys::kQualityGraphic, level);
   Quality::SetLevel(level, true);

@@ -1,5 +1,6 @@
 #include "profile/skin_modify.h"
 
+#include "core/saturating.h"
 #include "platform/scene/engine.h"
 #include "profile/menu_manager.h"
 #include "profile/preference_keys.h"
@@ -35,14 +36,14 @@ void SkinModify::OnFrame() {
   Preferences& prefs = engine().prefs();
   const int families = static_cast<int>(listSkin.size());
   if (reader->isEventHandleLeft) {
-    prefs.SetInt(keys::kMainIDSkin, prefs.GetInt(keys::kMainIDSkin) - 1);
+    prefs.SetInt(keys::kMainIDSkin, SaturatingAdd(prefs.GetInt(keys::kMainIDSkin), -1));
     if (prefs.GetInt(keys::kMainIDSkin) < 0) prefs.SetInt(keys::kMainIDSkin, families - 1);
     prefs.SetInt(keys::kSubIDSkin, 0);
     ShowSelection();
     reader->isEventHandleLeft = false;
   }
   if (reader->isEventHandleRight) {
-    prefs.SetInt(keys::kMainIDSkin, prefs.GetInt(keys::kMainIDSkin) + 1);
+    prefs.SetInt(keys::kMainIDSkin, SaturatingAdd(prefs.GetInt(keys::kMainIDSkin), 1));
     if (prefs.GetInt(keys::kMainIDSkin) >= families) prefs.SetInt(keys::kMainIDSkin, 0);
     prefs.SetInt(keys::kSubIDSkin, 0);
     ShowSelection();
@@ -56,7 +57,7 @@ void SkinModify::ChangeColor() {
   Object* familyObject =
       family >= 0 && family < static_cast<int>(listSkin.size()) ? listSkin[static_cast<size_t>(family)].get() : nullptr;
   const int variants = familyObject ? static_cast<int>(familyObject->transform().childCount()) : 0;
-  prefs.SetInt(keys::kSubIDSkin, prefs.GetInt(keys::kSubIDSkin) + 1);
+  prefs.SetInt(keys::kSubIDSkin, SaturatingAdd(prefs.GetInt(keys::kSubIDSkin), 1));
   if (prefs.GetInt(keys::kSubIDSkin) >= variants) prefs.SetInt(keys::kSubIDSkin, 0);
   if (!familyObject) return;
   const int variant = prefs.GetInt(keys::kSubIDSkin);

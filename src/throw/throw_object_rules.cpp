@@ -3,6 +3,7 @@
 // message handlers.
 #include "core/labels.h"
 #include "core/names.h"
+#include "core/saturating.h"
 #include "match/game_manager_gameplay1.h"
 #include "online/network_view.h"
 #include "platform/physics/contact.h"
@@ -119,8 +120,9 @@ void ThrowObject::ShowResultPanels() {
     if (isWin) {
       const int mode = prefs.GetInt(keys::kTypeGame);
       const int level = prefs.GetInt(keys::CurrentLevel(mode));
-      prefs.SetString(keys::LevelMode(mode, level + 1), keys::kOK);
-      prefs.SetInt(keys::CurrentLevel(mode), level + 1);
+      const int next = SaturatingAdd(level, 1);
+      prefs.SetString(keys::LevelMode(mode, next), keys::kOK);
+      prefs.SetInt(keys::CurrentLevel(mode), next);
       SetText(match->resultLevelModeText, "WIN!");
       SetActive(match->nextButtonGO, true);
       SetActive(match->restartButtonGO, false);
@@ -143,8 +145,8 @@ void ThrowObject::EndOfPlay() {
     FreeRotation();
     if (body) body->AddForce(Vec3(0.0f, 0.0f, z));
   };
-  const auto addCoins = [&] { prefs.SetInt(keys::kCoin, prefs.GetInt(keys::kCoin) + coin); };
-  const auto countMatch = [&] { prefs.SetInt(keys::kCountRateGame, prefs.GetInt(keys::kCountRateGame) + 1); };
+  const auto addCoins = [&] { prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), coin)); };
+  const auto countMatch = [&] { prefs.SetInt(keys::kCountRateGame, SaturatingAdd(prefs.GetInt(keys::kCountRateGame), 1)); };
 
   if (IsRacingOrFlippingScene(scene) || IsDestroyScene(scene)) push(-4000.0f);
 

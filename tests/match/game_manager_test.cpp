@@ -1,6 +1,7 @@
 // The match manager in small headless scenes: offline set-up per mode and scene, counters,
 // level targets and wins, the bar, the pause key, resume / restart / exit, the fade-in and the
 // online countdown.
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -464,6 +465,26 @@ TEST_F(MatchTest, MatchEndCountsTheGameOnceAndReleasesTheCamera) {
   Frames(3);
   EXPECT_EQ(engine_->prefs().GetInt("CountRateGame"), 1);
   EXPECT_FALSE(camera->target);
+}
+
+TEST_F(MatchTest, CountsAndCoinsAtTheIntLimitStayThereAfterAMatch) {
+  // A long-lived or edited profile: the sums saturate instead of wrapping to negative.
+  Load("Gameplay2", [](Preferences& p) {
+    p.SetString("OfflineMode", "LevelMode");
+    p.SetInt("Coin", INT32_MAX);
+    p.SetInt("CountRateGame", INT32_MAX);
+    p.SetInt("TypeGame", 1);
+    p.SetInt("CurrentLevel1", INT32_MAX);
+  });
+  ASSERT_NE(manager_->levelText.get(), nullptr);
+  EXPECT_EQ(manager_->levelText.get()->text, "LEVEL 2147483648");
+  Player().statusPlayer = StatusPlayer::Playing;
+  Player().countFlipping = INT32_MAX;
+  Frames(3);
+  ASSERT_EQ(Player().statusPlayer, StatusPlayer::End);
+  EXPECT_EQ(engine_->prefs().GetInt("Coin"), INT32_MAX);
+  EXPECT_EQ(engine_->prefs().GetInt("CountRateGame"), INT32_MAX);
+  EXPECT_EQ(engine_->prefs().GetInt("CurrentLevel1"), INT32_MAX);
 }
 
 TEST_F(MatchTest, DestroyScoresAreStoredBySlot) {

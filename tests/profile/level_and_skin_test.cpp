@@ -1,5 +1,6 @@
 // The menu's level grid and skin carousel on the shipped menu scene: pages of unlocked levels,
 // browsing families and colours by swipe and button, prices, buying and trials.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "menu_support.h"
@@ -59,6 +60,16 @@ TEST_F(LevelGridTest, OpensOnThePageOfTheCurrentLevel) {
     EXPECT_EQ(Pressable(), c.pressable);
     EXPECT_EQ(NextOn(), c.next);
     EXPECT_EQ(PreviousOn(), c.previous);
+  }
+}
+
+TEST_F(LevelGridTest, AStoredLevelAtEitherLimitOpensAPagePastTheGrid) {
+  for (const int current : {INT32_MAX, INT32_MAX - 1, INT32_MIN}) {
+    SCOPED_TRACE(current);
+    m_ = std::make_unique<MenuEngine>();
+    Open(1, 20, current);
+    EXPECT_EQ(Pressable(), ".........");
+    EXPECT_EQ(Labels().find('-'), current < 0 ? 0u : std::string::npos) << Labels();
   }
 }
 
@@ -244,6 +255,9 @@ TEST_F(SkinTest, TheSkinButtonsFollowOwnershipVideosAndTrials) {
       {"trial running", false, true, kNoon, kNoon + 75, false, true, false, "8:45", kNoon},
       {"trial over", false, true, kNoon, kNoon + 600, true, false, true, "TRY", -1},
       {"trial across midnight", false, true, 86400 - 300, 10, true, false, true, "TRY", -1},
+      // A start no day has (a damaged profile) is a trial long over, never an overflow.
+      {"start at the lowest int", false, true, INT32_MIN, kNoon, true, false, true, "TRY", -1},
+      {"start at the highest int", false, true, INT32_MAX, kNoon, true, false, true, "TRY", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

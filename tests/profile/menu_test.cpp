@@ -1,5 +1,6 @@
 // The shipped menu scene: first-run profile, labels, mode cycling, the rate prompt, the exit
 // prompt, fades and scene entry, store links and the skin buttons.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "platform/content/content_library.h"
@@ -91,6 +92,16 @@ TEST(MenuModes, TheModeButtonCyclesAndUpdatesEveryLabelPair) {
     }
     EXPECT_EQ(m.TakePlays(), std::vector<std::string>{"click_right"});
   }
+}
+
+TEST(MenuModes, AModeStoredAtTheIntLimitWrapsToRacingLikeAnyModePastDestroy) {
+  MenuEngine m;
+  m.prefs().SetInt(keys::kTypeGame, INT32_MAX);
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.Click("Canvas/ModeButton");
+  EXPECT_EQ(m.prefs().GetInt(keys::kTypeGame), 0);
+  EXPECT_EQ(m.TextAt(kModeName), "RACING");
 }
 
 TEST(MenuRatePrompt, ShowsAfterSixMatchesUntilRatedOrRefused) {

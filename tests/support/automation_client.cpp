@@ -9,6 +9,16 @@
 
 namespace flipstick::testing {
 
+void ExecGame(const std::vector<std::string>& args) {
+  std::vector<std::string> all{FLIPSTICK_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 AutomationClient::AutomationClient(const std::vector<std::string>& args) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -17,13 +27,9 @@ AutomationClient::AutomationClient(const std::vector<std::string>& args) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-    std::vector<std::string> all{FLIPSTICK_BINARY, "--automation"};
+    std::vector<std::string> all{"--automation"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    ExecGame(all);
   }
   close(in[0]);
   close(out[1]);

@@ -9,6 +9,9 @@
 
 namespace flipstick::testing {
 
+// In a forked child: replaces the process with FLIPSTICK_BINARY run with `args`.
+[[noreturn]] void ExecGame(const std::vector<std::string>& args);
+
 class AutomationClient {
  public:
   using Json = nlohmann::json;

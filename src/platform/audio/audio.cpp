@@ -70,7 +70,7 @@ void AudioSystem::Start(AudioSource& source) {
   StopVoice(source.voice_);
   source.voice_ = -1;
   if (source.clip.empty()) return;
-  const std::filesystem::path file = engine_.content().dir() / "sounds" / (source.clip + ".wav");
+  const std::filesystem::path file = ContentFile(engine_.content().dir() / "sounds", source.clip, ".wav");
   source.voice_ = backend_->Start(source.clip, file, GainOf(source), source.loop);
   plays_.push_back({source.clip, source.object().path(), source.volume, source.mute, engine_.clock().frameCount()});
   if (source.voice_ >= 0) live_.push_back({source.voice_, Ref<AudioSource>(&source)});
@@ -89,7 +89,7 @@ float AudioSystem::MixerGain(const AudioSource& source) const {
 float AudioSystem::ClipLength(const std::string& clip) {
   auto it = lengths_.find(clip);
   if (it == lengths_.end())
-    it = lengths_.emplace(clip, WavSeconds(engine_.content().dir() / "sounds" / (clip + ".wav"))).first;
+    it = lengths_.emplace(clip, WavSeconds(ContentFile(engine_.content().dir() / "sounds", clip, ".wav"))).first;
   return it->second;
 }
 

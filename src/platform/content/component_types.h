@@ -67,6 +67,21 @@ template <class T> class TypeBuilder {
     return *this;
   }
 
+  // A field whose decoded value must also pass `check`, which returns what was expected when it
+  // does not (a value the game cannot run with, such as a zero size it divides by).
+  template <class V, class Check> TypeBuilder& Field(std::string name, V T::*member, Check check) {
+    info_.fields.push_back(FieldInfo{
+        std::move(name),
+        [member, check](Component& c, const Json& j, RefResolver& r) -> std::optional<std::string> {
+          V value = static_cast<T&>(c).*member;
+          if (auto err = FieldCodec<V>::Decode(j, value, r)) return err;
+          if (auto err = check(value)) return err;
+          static_cast<T&>(c).*member = std::move(value);
+          return std::nullopt;
+        },
+        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); }});
+    return *this;
+  }
   TypeBuilder& Call(std::string name, void (T::*fn)()) {
     info_.calls.push_back({std::move(name), CallInfo::Arg::None, [fn](Component& c, const Json&) { (static_cast<T&>(c).*fn)(); }});
     return *this;

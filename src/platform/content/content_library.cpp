@@ -11,6 +11,38 @@ namespace flipstick {
 
 namespace {
 constexpr int kMaximumTemplateDepth = 16;
+// Bounds on what one scene or one template may build: the builder recurses per nesting level
+// (a deep tree would overflow the stack), and a template holding copies of itself multiplies
+// (four copies, sixteen levels: four billion objects). Both sit far above any real content.
+constexpr int kMaximumNesting = 128;
+constexpr size_t kMaximumObjects = 50000;
+
+}  // namespace
+
+// Content names become paths under the content folder: a name may not climb out of it
+// ("../"), start at the root, or hold characters a path cannot.
+bool IsContentName(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find('\0') != std::string_view::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::filesystem::path ContentFile(const std::filesystem::path& folder, std::string_view name, std::string_view extension) {
+  if (!IsContentName(name)) return {};
+  std::filesystem::path file = folder / (std::string(name) + std::string(extension));
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec) ? file : std::filesystem::path();
+}
+
+namespace {
 
 std::string Pointer(const std::string& base, std::string_view key) {
   // JSON pointer escaping: "~" becomes "~0" and "/" becomes "~1".
@@ -27,8 +59,10 @@ std::string Pointer(const std::string& base, size_t index) { return base + "/" +
 std::vector<std::string> JsonNamesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
+  // Not only regular files: a folder or a broken link named like content is listed, so that the
+  // check reports it rather than the game meeting it at run time.
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -79,6 +113,9 @@ class ContentBuilder final : public RefResolver {
   Object* currentScope_ = nullptr;
   bool failed_ = false;
   bool held_;
+  int nesting_ = 0;
+  size_t objects_ = 0;
+  bool exhausted_ = false;  // past a bound: reported once, nothing more is built
 };
 
 bool ContentBuilder::ReadPose(const Json& j, const std::string& file, const std::string& pointer, Object& object) {
@@ -109,6 +146,17 @@ bool ContentBuilder::ReadPose(const Json& j, const std::string& file, const std:
 
 Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, const std::string& pointer,
                                     Transform* parent, Object* scopeRoot, int depth) {
+  if (exhausted_) return nullptr;
+  if (nesting_ >= kMaximumNesting) {
+    Fail(file, pointer, "objects nested more than " + std::to_string(kMaximumNesting) + " deep");
+    exhausted_ = true;
+    return nullptr;
+  }
+  struct Level {
+    int& n;
+    explicit Level(int& count) : n(count) { ++n; }
+    ~Level() { --n; }
+  } level(nesting_);
   if (!j.is_object()) {
     Fail(file, pointer, "expected an object");
     return nullptr;
@@ -123,6 +171,10 @@ Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, cons
       return nullptr;
     }
     const std::string name = j["template"].get<std::string>();
+    if (!IsContentName(name)) {
+      Fail(file, Pointer(pointer, "template"), "expected a template name inside content/templates");
+      return nullptr;
+    }
     if (depth >= kMaximumTemplateDepth) {
       Fail(file, Pointer(pointer, "template"), "templates nested too deeply (a template that contains itself?)");
       return nullptr;
@@ -149,6 +201,11 @@ Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, cons
       Fail(file, Pointer(pointer, key), "unknown key of an object");
   if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
     Fail(file, Pointer(pointer, "name"), "expected a non-empty name");
+    return nullptr;
+  }
+  if (++objects_ > kMaximumObjects) {
+    Fail(file, pointer, "more than " + std::to_string(kMaximumObjects) + " objects in one scene or template (a template that contains copies of itself?)");
+    exhausted_ = true;
     return nullptr;
   }
   Object& object = scene_.CreateObject(j["name"].get<std::string>(), parent);
@@ -231,13 +288,18 @@ void ContentLibrary::LoadBuildList() {
     return;
   }
   const Json& scenes = (*list)["scenes"];
+  if (scenes.empty()) buildListErrors_.push_back({"build.json", "/scenes", "expected at least one scene (the first is where the game starts)"});
   for (size_t i = 0; i < scenes.size(); ++i) {
     if (!scenes[i].is_string()) {
       buildListErrors_.push_back({"build.json", Pointer("/scenes", i), "expected a scene name"});
       continue;
     }
     const std::string name = scenes[i].get<std::string>();
-    if (!std::filesystem::exists(dir_ / "scenes" / (name + ".json")))
+    if (!IsContentName(name)) {
+      buildListErrors_.push_back({"build.json", Pointer("/scenes", i), "expected a scene name inside content/scenes"});
+      continue;
+    }
+    if (!std::filesystem::is_regular_file(dir_ / "scenes" / (name + ".json")))
       buildListErrors_.push_back({"build.json", Pointer("/scenes", i), "expected a scene in content/scenes; \"" + name + "\" is not there"});
     buildScenes_.push_back(name);
   }
@@ -250,7 +312,17 @@ int ContentLibrary::BuildIndex(std::string_view scene) const {
 
 const Json* ContentLibrary::Load(const std::string& relativePath, std::vector<ContentError>& errors) {
   if (auto it = cache_.find(relativePath); it != cache_.end()) return &it->second;
-  std::ifstream in(dir_ / relativePath);
+  if (!IsContentName(relativePath)) {
+    errors.push_back({relativePath, "", "expected a name inside the content folder"});
+    return nullptr;
+  }
+  std::error_code ec;
+  const std::filesystem::path path = dir_ / relativePath;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    errors.push_back({relativePath, "", "expected a file; this is a folder or a device"});
+    return nullptr;
+  }
+  std::ifstream in(path);
   if (!in) {
     errors.push_back({relativePath, "", "expected a readable file; it is missing"});
     return nullptr;

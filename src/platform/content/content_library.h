@@ -22,6 +22,13 @@ class ComponentTypes;
 class Scene;
 class Transform;
 
+// Whether a content name (a scene, template, clip or picture name, possibly with "/" folders)
+// stays inside its content folder: not empty, not absolute, no "..", ".", "\\" or NUL.
+bool IsContentName(std::string_view name);
+// The file `folder`/`name``extension` when the name is a content name and the file a regular
+// file (never a folder, or a FIFO that would block its reader); empty otherwise.
+std::filesystem::path ContentFile(const std::filesystem::path& folder, std::string_view name, std::string_view extension);
+
 class ContentLibrary {
  public:
   ContentLibrary(std::filesystem::path dir, const ComponentTypes& types);

@@ -2,6 +2,8 @@
 // How a field's value is read from and written to JSON. One codec per value type; component
 // types list their fields once (component_types.h) and the same table serves content loading
 // and automation reads.
+#include <cfloat>
+#include <cmath>
 #include <array>
 #include <optional>
 #include <string>
@@ -62,9 +64,19 @@ template <> struct FieldCodec<int> {
   static Json Encode(const int& v) { return v; }
 };
 
+namespace detail {
+// A number that is a float: beyond float's range it would read as infinity (and spread NaN).
+inline bool IsFloat(const Json& j) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  return std::isfinite(d) && std::fabs(d) <= FLT_MAX;
+}
+inline constexpr const char* kExpectedFloat = "expected a number within float range";
+}  // namespace detail
+
 template <> struct FieldCodec<float> {
   static std::optional<std::string> Decode(const Json& j, float& v, RefResolver&) {
-    if (!j.is_number()) return "expected a number";
+    if (!detail::IsFloat(j)) return detail::kExpectedFloat;
     v = j.get<float>();
     return std::nullopt;
   }
@@ -87,7 +99,7 @@ std::optional<std::string> DecodeFloats(const Json& j, V& v, int minimum = N) {
     return minimum == N ? "expected an array of " + std::to_string(N) + " numbers"
                         : "expected an array of " + std::to_string(minimum) + " to " + std::to_string(N) + " numbers";
   for (size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) return "expected numbers in the array";
+    if (!IsFloat(j[i])) return "expected numbers within float range in the array";
     v[static_cast<int>(i)] = j[i].get<float>();
   }
   return std::nullopt;

@@ -1,4 +1,5 @@
 // The physics components' own operations; the world does the rest (world.cpp).
+#include "platform/log/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigid_body.h"
@@ -11,6 +12,15 @@ using physics_detail::ToBt;
 using physics_detail::ToVec;
 
 namespace {
+
+// A NaN or infinity in a body's motion spreads to every body it touches and never leaves: such
+// a value is refused where it comes in, with a line that says which object sent it.
+bool Refuse(const RigidBody& body, const char* what, const Vec3& v) {
+  if (IsFinite(v)) return false;
+  log::Warning("physics: ", body.object().path(), ": refused a non-finite ", what, " (", v.x, ", ", v.y, ", ", v.z,
+               ")");
+  return true;
+}
 
 physics_detail::World* WorldOf(Engine& engine) {
   PhysicsSystem* system = engine.system<PhysicsSystem>();
@@ -129,6 +139,7 @@ Vec3 RigidBody::velocity() const {
 }
 
 void RigidBody::set_velocity(const Vec3& velocity) {
+  if (Refuse(*this, "velocity", velocity)) return;
   velocity_ = velocity;
   if (record_ && record_->body) record_->body->setLinearVelocity(ToBt(velocity));
   WakeUp();
@@ -139,17 +150,20 @@ Vec3 RigidBody::angularVelocity() const {
 }
 
 void RigidBody::set_angularVelocity(const Vec3& angularVelocity) {
+  if (Refuse(*this, "angular velocity", angularVelocity)) return;
   angularVelocity_ = angularVelocity;
   if (record_ && record_->body) record_->body->setAngularVelocity(ToBt(angularVelocity));
   WakeUp();
 }
 
 void RigidBody::AddForce(const Vec3& force) {
+  if (Refuse(*this, "force", force) || Refuse(*this, "force sum", pendingForce_ + force)) return;
   pendingForce_ += force;
   WakeUp();
 }
 
 void RigidBody::AddTorque(const Vec3& torque) {
+  if (Refuse(*this, "torque", torque) || Refuse(*this, "torque sum", pendingTorque_ + torque)) return;
   pendingTorque_ += torque;
   WakeUp();
 }

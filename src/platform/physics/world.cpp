@@ -1,5 +1,7 @@
 #include "platform/physics/world.h"
 
+#include "platform/log/log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -498,7 +500,17 @@ void World::MoveParts(BodyRecord& b) {
 }
 
 void World::Teleport(BodyRecord& b) {
-  const Transform& t = b.component->transform();
+  Transform& t = b.component->transform();
+  if (!IsFinite(t.position()) || !IsFinite(t.rotation()) || !IsFinite(t.lossyScale())) {
+    // A non-finite pose would spread NaN through every body it touches: the body stays where it
+    // was and its object is put back there.
+    log::Warning("physics: ", b.component->object().path(), ": refused a non-finite position, rotation or scale");
+    const btTransform pose = b.body->getCenterOfMassTransform() * b.principal.inverse();
+    t.set_position(ToVec(pose.getOrigin()));
+    t.set_rotation(ToQuat(pose.getRotation()));
+    b.chain.Capture(t, nullptr);
+    return;
+  }
   if (t.lossyScale() != b.builtScale) return BuildBody(b);
   const btTransform frame = ObjectPose(t) * b.principal;
   if (b.kinematic) {

@@ -3,6 +3,8 @@
 #include "platform/log/log.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cfloat>
@@ -66,6 +68,8 @@ struct Connection {
   Db db;
   Stmt upsert;
   Stmt erase;
+  Stmt begin;
+  Stmt commit;
 };
 
 enum class Verdict { Usable, NotAStore, Unreachable };
@@ -183,13 +187,28 @@ Attempt Exec(sqlite3* db, const char* sql) {
   return rc == SQLITE_OK ? Attempt{} : Failure(db, rc);
 }
 
+// SQLite would block for ever reading a FIFO, and a folder or broken link cannot hold a store:
+// only a regular file (or none yet) is handed to it, for the store and each companion.
+Attempt CheckPathKinds(const fs::path& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path path = fs::path(file) += suffix;
+    if (!fs::exists(fs::symlink_status(path, ec))) continue;
+    if (!fs::is_regular_file(fs::status(path, ec))) {
+      return {Verdict::Unreachable, path.filename().string() + " is not a regular file"};
+    }
+  }
+  return {};
+}
+
 // Opens the file for reading and writing and loads its rows. On failure says whether the
 // file is not a store (move it aside) or merely cannot be written here.
 Attempt OpenForWriting(const fs::path& file, Connection& out, PrefMap& values) {
+  if (Attempt kinds = CheckPathKinds(file); kinds.verdict != Verdict::Usable) return kinds;
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
-  Connection conn{Db(raw), nullptr, nullptr};
+  Connection conn{Db(raw), nullptr, nullptr, nullptr, nullptr};
   if (rc != SQLITE_OK) return Failure(raw, rc);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
@@ -202,13 +221,13 @@ Attempt OpenForWriting(const fs::path& file, Connection& out, PrefMap& values) {
   // SQLite silently opens a write-protected file read-only.
   if (sqlite3_db_readonly(raw, "main") == 1) return {Verdict::Unreachable, "the file is read-only"};
 
-  // WAL + synchronous=NORMAL: a commit is in the OS once the call returns, so it survives the
-  // process being killed, and the file stays consistent (if a little behind) on power loss.
+  // WAL + synchronous=FULL: the log is synced at every commit, so a write that returned is kept
+  // through a killed process and a power cut alike. Writes are rare (a handful per match).
   Stmt mode = Prepare(raw, "PRAGMA journal_mode=WAL", rc);
   if (rc != SQLITE_OK) return Failure(raw, rc);
   if ((rc = sqlite3_step(mode.get())) != SQLITE_ROW) return Failure(raw, rc);
   mode.reset();
-  if (Attempt a = Exec(raw, "PRAGMA synchronous=NORMAL"); a.verdict != Verdict::Usable) return a;
+  if (Attempt a = Exec(raw, "PRAGMA synchronous=FULL"); a.verdict != Verdict::Usable) return a;
   if (empty) {
     if (Attempt a = Exec(raw, kCreateTable); a.verdict != Verdict::Usable) return a;
   }
@@ -216,6 +235,11 @@ Attempt OpenForWriting(const fs::path& file, Connection& out, PrefMap& values) {
   conn.upsert = Prepare(raw, kUpsert, rc);
   if (rc != SQLITE_OK) return Failure(raw, rc);
   conn.erase = Prepare(raw, kErase, rc);
+  if (rc != SQLITE_OK) return Failure(raw, rc);
+  // IMMEDIATE takes the write lock at once, so a busy file fails before any row is written.
+  conn.begin = Prepare(raw, "BEGIN IMMEDIATE", rc);
+  if (rc != SQLITE_OK) return Failure(raw, rc);
+  conn.commit = Prepare(raw, "COMMIT", rc);
   if (rc != SQLITE_OK) return Failure(raw, rc);
   if ((rc = LoadRows(raw, values)) != SQLITE_OK) {
     values.clear();
@@ -239,9 +263,21 @@ std::string UriPath(const fs::path& file) {
   return uri;
 }
 
+// True when the main file alone, read as immutable (its write-ahead log ignored), is a store.
+bool MainFileAloneIsStore(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  const std::string uri = UriPath(file) + "?mode=ro&immutable=1";
+  const int rc =
+      sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db db(raw);
+  bool empty = false;
+  return rc == SQLITE_OK && CheckFile(raw, empty).verdict == Verdict::Usable && !empty;
+}
+
 // When the file cannot be written, still play with the settings it holds. A WAL file in a
 // read-only folder can only be read as immutable, since its shared-memory index cannot be made.
 void LoadReadOnly(const fs::path& file, PrefMap& values) {
+  if (CheckPathKinds(file).verdict != Verdict::Usable) return;
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return;
   for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
@@ -269,9 +305,9 @@ std::string UtcStamp() {
 
 fs::path WithSuffix(fs::path file, const char* suffix) { return file += suffix; }
 
-// Renames the file (and its companions) to prefs.sqlite3.corrupt-<UTC time>[-N], never
-// overwriting an earlier copy.
-bool MoveAside(const fs::path& file, fs::path& moved, std::string& error) {
+// Renames the file (and, unless `alone`, its companions) to <name>.corrupt-<UTC time>[-N],
+// never overwriting an earlier copy.
+bool MoveAside(const fs::path& file, bool alone, fs::path& moved, std::string& error) {
   const std::string base = file.filename().string() + ".corrupt-" + UtcStamp();
   std::error_code ec;
   for (int n = 1; n < 1000; ++n) {
@@ -283,6 +319,7 @@ bool MoveAside(const fs::path& file, fs::path& moved, std::string& error) {
       return false;
     }
     for (const char* companion : kCompanions) {
+      if (alone) break;
       const fs::path from = WithSuffix(file, companion);
       if (!fs::exists(fs::symlink_status(from, ec))) continue;
       fs::rename(from, WithSuffix(target, companion), ec);
@@ -313,55 +350,136 @@ std::unique_ptr<Preferences> Preferences::InMemory() { return std::unique_ptr<Pr
 
 std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
   std::unique_ptr<Preferences> prefs(new Preferences());
-  const fs::path file = dataDir / kFileName;
-  prefs->file_ = file;
-  const std::string stayInMemory = "; changes this session stay in memory";
-
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (ec) {
-    Log("cannot create " + dataDir.string() + " (" + ec.message() + ")" + stayInMemory);
-    return prefs;
+  prefs->file_ = dataDir / kFileName;
+  std::string error;
+  if (!prefs->ConnectFile(error)) {
+    // Read as it can be (perhaps without its newest writes, when its log cannot be read here):
+    // once the file can be written, its own values win for every key this session left alone.
+    LoadReadOnly(prefs->file_, prefs->values_);
+    prefs->failing_ = true;
+    prefs->saveError_ = error;
+    Log(error + "; changes stay in memory and are saved once the file can be written");
   }
-
-  Connection conn;
-  Attempt attempt = OpenForWriting(file, conn, prefs->values_);
-  if (attempt.verdict == Verdict::NotAStore) {
-    conn = {};
-    const std::string problem = file.string() + " is not a valid store (" + attempt.reason + ")";
-    fs::path moved;
-    std::string error;
-    if (!MoveAside(file, moved, error)) {
-      Log(problem + " and cannot be moved aside (" + error + ")" + stayInMemory);
-      return prefs;
-    }
-    attempt = OpenForWriting(file, conn, prefs->values_);
-    if (attempt.verdict != Verdict::Usable) {
-      Log(problem + "; moved it to " + moved.filename().string() + " but cannot start a new one (" +
-          attempt.reason + ")" + stayInMemory);
-      return prefs;
-    }
-    Log(problem + "; moved it to " + moved.filename().string() + " and started a new one");
-  } else if (attempt.verdict == Verdict::Unreachable) {
-    conn = {};
-    LoadReadOnly(file, prefs->values_);
-    Log("cannot write " + file.string() + " (" + attempt.reason + ")" + stayInMemory);
-    return prefs;
-  }
-
-  prefs->upsert_ = conn.upsert.release();
-  prefs->erase_ = conn.erase.release();
-  prefs->db_ = conn.db.release();
   return prefs;
 }
 
-Preferences::~Preferences() { CloseFile(); }
+bool Preferences::ConnectFile(std::string& error) {
+  const fs::path& file = file_;
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) {
+    error = "cannot create " + file.parent_path().string() + " (" + ec.message() + ")";
+    return false;
+  }
+
+  // A reader of a write-protected store creates its log and index write-protected too (SQLite
+  // copies the store's mode), which would keep every later writer read-only: once the store
+  // itself can be written, they get its mode back.
+  if (access(file.c_str(), W_OK) == 0) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const fs::path companion = WithSuffix(file, suffix);
+      if (fs::is_regular_file(companion, ec) && access(companion.c_str(), W_OK) != 0) {
+        fs::permissions(companion, fs::status(file, ec).permissions(), ec);
+      }
+    }
+  }
+
+  Connection conn;
+  PrefMap onDisk;
+  Attempt attempt = OpenForWriting(file, conn, onDisk);
+  const fs::path wal = WithSuffix(file, "-wal");
+  if (attempt.verdict == Verdict::NotAStore) conn = {};
+  if (attempt.verdict == Verdict::NotAStore && fs::exists(fs::symlink_status(wal, ec)) && MainFileAloneIsStore(file)) {
+    // A write-ahead log that does not belong to this file (copied in, left by another program)
+    // makes a good store read as something else: only the log goes.
+    fs::path moved;
+    std::string moveError;
+    if (!MoveAside(wal, true, moved, moveError)) {
+      error = "cannot move the stray " + wal.filename().string() + " aside (" + moveError + ")";
+      return false;
+    }
+    fs::remove(WithSuffix(file, "-shm"), ec);  // its index describes the log just moved
+    Log(wal.string() + " does not belong to " + file.filename().string() + " (" + attempt.reason + "); moved it to " +
+        moved.filename().string() + " and kept the store");
+    attempt = OpenForWriting(file, conn, onDisk);
+  }
+  if (attempt.verdict == Verdict::NotAStore) {
+    onDisk.clear();
+    const std::string problem = file.string() + " is not a valid store (" + attempt.reason + ")";
+    fs::path moved;
+    std::string moveError;
+    if (!MoveAside(file, false, moved, moveError)) {
+      error = problem + " and cannot be moved aside (" + moveError + ")";
+      return false;
+    }
+    attempt = OpenForWriting(file, conn, onDisk);
+    if (attempt.verdict != Verdict::Usable) {
+      error = problem + "; moved it to " + moved.filename().string() + " but cannot start a new one (" +
+              attempt.reason + ")";
+      return false;
+    }
+    Log(problem + "; moved it to " + moved.filename().string() + " and started a new one");
+  } else if (attempt.verdict == Verdict::Unreachable) {
+    error = "cannot write " + file.string() + " (" + attempt.reason + ")";
+    return false;
+  }
+
+  // Memory and file meet: the file fills in what memory lacks; a key this session wrote keeps
+  // memory's value, and so does every key once memory is known to hold the file's rows. What
+  // then differs from the file is written.
+  for (const auto& [key, value] : onDisk) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+      values_.emplace(key, value);
+    } else if (!loaded_ && !pending_.contains(key)) {
+      it->second = value;
+    }
+  }
+  for (const auto& [key, value] : values_) {
+    const auto it = onDisk.find(key);
+    if (it == onDisk.end() || !SameBits(it->second, value)) pending_.insert(key);
+  }
+  loaded_ = true;
+
+  struct stat info{};
+  if (stat(file.c_str(), &info) == 0) {
+    fileDevice_ = static_cast<uint64_t>(info.st_dev);
+    fileInode_ = static_cast<uint64_t>(info.st_ino);
+  }
+  upsert_ = conn.upsert.release();
+  erase_ = conn.erase.release();
+  begin_ = conn.begin.release();
+  commit_ = conn.commit.release();
+  db_ = conn.db.release();
+  return true;
+}
+
+// A file deleted or replaced under an open connection would take writes that no later run
+// reads.
+bool Preferences::SameFileStillThere() const {
+  struct stat info{};
+  return stat(file_.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         static_cast<uint64_t>(info.st_dev) == fileDevice_ && static_cast<uint64_t>(info.st_ino) == fileInode_;
+}
+
+bool Preferences::Reconnect(std::string& error) {
+  if (db_ != nullptr && SameFileStillThere()) return true;
+  if (db_ != nullptr) CloseFile();
+  return ConnectFile(error);
+}
+
+Preferences::~Preferences() {
+  // A last try for what still waits; what the disk still refuses is said, not silently dropped.
+  if (!pending_.empty() && !SavePending()) {
+    Log(std::to_string(pending_.size()) + " change(s) could not be saved to " + file_.string() + " before closing");
+  }
+  CloseFile();
+}
 
 void Preferences::CloseFile() {
-  sqlite3_finalize(upsert_);
-  sqlite3_finalize(erase_);
+  for (sqlite3_stmt* stmt : {upsert_, erase_, begin_, commit_}) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
-  upsert_ = erase_ = nullptr;
+  upsert_ = erase_ = begin_ = commit_ = nullptr;
   db_ = nullptr;
 }
 
@@ -401,35 +519,76 @@ void Preferences::Put(std::string_view key, PrefValue value) {
   } else {
     it->second = std::move(value);
   }
-  Save(it->first, it->second);
+  if (file_.empty()) return;
+  if (it->second.type == PrefType::Float && std::isnan(it->second.f)) {
+    Log("'" + it->first + "' is NaN, which cannot be saved; it reads unset after a restart");
+  }
+  pending_.insert(it->first);
+  SavePending();
 }
 
-void Preferences::Save(const std::string& key, const PrefValue& value) {
-  if (db_ == nullptr) return;
-  // SQLite turns NaN into NULL, which the table refuses; dropping the row makes the key read
-  // unset after a restart instead of failing the write and ending persistence.
-  const bool nan = value.type == PrefType::Float && std::isnan(value.f);
-  sqlite3_stmt* stmt = nan ? erase_ : upsert_;
-  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  if (!nan) {
-    sqlite3_bind_text(stmt, 2, TypeName(value.type), -1, SQLITE_STATIC);
-    switch (value.type) {
-      case PrefType::Int: sqlite3_bind_int(stmt, 3, value.i); break;
-      case PrefType::Float: sqlite3_bind_double(stmt, 3, value.f); break;
-      case PrefType::String:
-        sqlite3_bind_text(stmt, 3, value.s.data(), static_cast<int>(value.s.size()), SQLITE_STATIC);
-        break;
+bool Preferences::SavePending() {
+  if (pending_.empty()) return true;
+  lastAttempt_ = std::chrono::steady_clock::now();
+  std::string error;
+  if (Reconnect(error) && WritePending(error)) {
+    if (failing_) Log("every change is on disk again in " + file_.string());
+    failing_ = false;
+    saveError_.clear();
+    return true;
+  }
+  saveError_ = error;
+  if (!failing_) {
+    Log(error + "; changes stay in memory and are saved once the disk takes them");
+    failing_ = true;
+  }
+  return false;
+}
+
+void Preferences::Poll() {
+  if (pending_.empty() || std::chrono::steady_clock::now() - lastAttempt_ < kRetryInterval) return;
+  // A retry in the middle of play must not hold the frame for the full wait on a busy file.
+  if (db_ != nullptr) sqlite3_busy_timeout(db_, 0);
+  SavePending();
+  if (db_ != nullptr) sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+}
+
+// Every pending key in one transaction: all of them reach the disk, or none and all stay pending.
+bool Preferences::WritePending(std::string& error) {
+  auto fail = [&] {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  };
+  auto run = [&](sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) error = "cannot save to " + file_.string() + " (" + sqlite3_errmsg(db_) + ")";
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc == SQLITE_DONE;
+  };
+  if (!run(begin_)) return fail();
+  for (const std::string& key : pending_) {
+    const PrefValue& value = values_.find(key)->second;
+    // SQLite turns NaN into NULL, which the table refuses; dropping the row makes the key read
+    // unset after a restart instead of failing every write after it.
+    const bool nan = value.type == PrefType::Float && std::isnan(value.f);
+    sqlite3_stmt* stmt = nan ? erase_ : upsert_;
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (!nan) {
+      sqlite3_bind_text(stmt, 2, TypeName(value.type), -1, SQLITE_STATIC);
+      switch (value.type) {
+        case PrefType::Int: sqlite3_bind_int(stmt, 3, value.i); break;
+        case PrefType::Float: sqlite3_bind_double(stmt, 3, value.f); break;
+        case PrefType::String:
+          sqlite3_bind_text(stmt, 3, value.s.data(), static_cast<int>(value.s.size()), SQLITE_STATIC);
+          break;
+      }
     }
+    if (!run(stmt)) return fail();
   }
-  const int rc = sqlite3_step(stmt);
-  const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  if (nan) Log("'" + key + "' is NaN, which cannot be saved; it reads unset after a restart");
-  if (rc != SQLITE_DONE) {
-    Log("cannot save '" + key + "' to " + file_.string() + " (" + error + "); changes this session stay in memory");
-    CloseFile();
-  }
+  if (!run(commit_)) return fail();
+  pending_.clear();
+  return true;
 }
 
 }  // namespace flipstick

@@ -1,16 +1,20 @@
 #pragma once
 // The player's settings: a small typed key-value store kept in DATA_DIR/prefs.sqlite3.
 //
-// Reads are served from memory (they sit on the per-frame path); each write goes to disk
-// before the call returns, so a killed process keeps it. A damaged file is moved aside and
-// replaced; a disk that cannot be written only costs persistence, never the game.
+// Reads are served from memory (they sit on the per-frame path); each write is synced to disk
+// before the call returns, so neither a killed process nor a power cut loses it. A damaged file
+// is moved aside and replaced. A write the disk refuses (full, locked, read-only, the file
+// replaced by something else) is kept in memory as pending and tried again at the next write
+// and every few seconds (Poll) until it lands; saved() says whether anything is waiting.
 // Not thread-safe: one owner thread.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,7 +42,8 @@ class Preferences {
  public:
   // Opens DATA_DIR/prefs.sqlite3, creating the folder and file as needed. Never fails:
   // a file that is not a valid store is moved aside to prefs.sqlite3.corrupt-<UTC time>
-  // and replaced, and one that cannot be written leaves a store that lives in memory only.
+  // and replaced (a stray write-ahead log beside a valid file alone is moved aside), and one
+  // that cannot be written is read if it can be and written once it can.
   static std::unique_ptr<Preferences> Open(const std::filesystem::path& dataDir);
   // A store with no file, for tests and content checks.
   static std::unique_ptr<Preferences> InMemory();
@@ -61,21 +66,45 @@ class Preferences {
 
   const PrefMap& All() const { return values_; }
 
-  // True while writes reach the file: false for InMemory and after the file could not be
-  // opened for writing or a write failed (values keep living in memory).
-  bool persistent() const { return db_ != nullptr; }
+  // True when every write so far is on disk: always for InMemory, whose values have no disk.
+  bool saved() const { return pending_.empty(); }
+  // True while the file is open for writing and nothing waits: false for InMemory.
+  bool persistent() const { return db_ != nullptr && pending_.empty(); }
+  // Why the last attempt to save failed; empty once everything is on disk.
+  const std::string& saveError() const { return saveError_; }
+
+  // Writes what is pending now; true when nothing is left waiting.
+  bool SavePending();
+  // Once a frame: tries the pending writes again when the last attempt is a few seconds old.
+  void Poll();
+  static constexpr std::chrono::seconds kRetryInterval{3};
 
  private:
   Preferences() = default;
   void Put(std::string_view key, PrefValue value);
-  void Save(const std::string& key, const PrefValue& value);
+  bool WritePending(std::string& error);
+  // Opens the file for writing (moving a damaged one or a stray log aside) and merges it with
+  // memory; false with the reason in `error`.
+  bool ConnectFile(std::string& error);
+  bool Reconnect(std::string& error);
+  bool SameFileStillThere() const;
   void CloseFile();
 
   PrefMap values_;
+  std::set<std::string, std::less<>> pending_;  // keys whose value in memory is not on disk
+  // Whether values_ holds the file's rows; until it does, a reconnect takes the file's value of
+  // every key this session has not written.
+  bool loaded_ = false;
+  bool failing_ = false;  // the failure was logged; the recovery will be too
+  std::string saveError_;
+  std::chrono::steady_clock::time_point lastAttempt_{};
   std::filesystem::path file_;
+  uint64_t fileDevice_ = 0, fileInode_ = 0;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
 };
 
 }  // namespace flipstick

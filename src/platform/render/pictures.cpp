@@ -5,6 +5,7 @@
 #define STBI_NO_STDIO_WARNINGS
 #include <stb_image.h>
 
+#include "platform/content/content_library.h"
 #include "platform/log/log.h"
 
 namespace flipstick {
@@ -17,7 +18,7 @@ Pictures::~Pictures() {
 GLuint Pictures::Get(const std::string& name) {
   if (name.empty()) return 0;
   if (auto it = textures_.find(name); it != textures_.end()) return it->second;
-  const std::filesystem::path file = dir_ / (name + ".png");
+  const std::filesystem::path file = ContentFile(dir_, name, ".png");
   int w = 0, h = 0, n = 0;
   // Rows top first, as the widget quads map v = 0 to the top edge.
   stbi_set_flip_vertically_on_load(0);

@@ -10,6 +10,12 @@
 #define STBI_WRITE_NO_STDIO_WARNINGS
 #include <stb_image_write.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/log/log.h"
 #include "platform/content/content_library.h"
 #include "platform/render/camera.h"
@@ -28,6 +34,31 @@
 namespace flipstick {
 
 namespace {
+
+// Writes all of `bytes` to `path`, checking every step: a full disk or a device that refuses
+// (/dev/full) is an error, and a cut regular file is removed rather than left as a broken PNG.
+std::string WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+  if (path.empty() || path.find('\0') != std::string::npos) return "the path is empty or holds a NUL character";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot write \"" + path + "\": " + std::strerror(errno);
+  size_t written = 0;
+  int error = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += static_cast<size_t>(n);
+  }
+  struct stat info{};
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return {};
+  if (regular) unlink(path.c_str());
+  return "cannot write \"" + path + "\": " + std::strerror(error);
+}
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -620,8 +651,14 @@ std::string Renderer::Screenshot(const std::string& path) const {
   for (int y = 0; y < h; ++y)
     std::memcpy(flipped.data() + static_cast<size_t>(y) * row, pixels.data() + static_cast<size_t>(h - 1 - y) * row, row);
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) return "cannot write \"" + path + "\"";
-  return {};
+  std::vector<unsigned char> png;
+  const auto append = [](void* out, void* data, int size) {
+    auto* bytes = static_cast<unsigned char*>(data);
+    static_cast<std::vector<unsigned char>*>(out)->insert(static_cast<std::vector<unsigned char>*>(out)->end(), bytes,
+                                                          bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, flipped.data(), static_cast<int>(row))) return "cannot encode the frame";
+  return WriteWholeFile(path, png);
 }
 
 }  // namespace flipstick

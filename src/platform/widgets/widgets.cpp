@@ -177,7 +177,11 @@ void InputField::OnFrame() {
 // ---- field tables --------------------------------------------------------------------------
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
-  t.Field("referenceResolution", &Canvas::referenceResolution)
+  t.Field("referenceResolution", &Canvas::referenceResolution,
+          [](const Vec2& size) -> std::optional<std::string> {
+            if (size.x > 0.0f && size.y > 0.0f) return std::nullopt;
+            return "expected a width and height above 0";  // the canvas scale divides by them
+          })
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
       .Field("sortOrder", &Canvas::sortOrder);
 }

@@ -123,6 +123,18 @@ void Window::PumpEvents(Engine& engine, WidgetInput* widgets) {
   const float sy = windowH > 0 ? drawable.y / static_cast<float>(windowH) : 1.0f;
   auto fromMouse = [&](int x, int y) { return Vec2(static_cast<float>(x) * sx, drawable.y - static_cast<float>(y) * sy); };
   auto fromTouch = [&](float x, float y) { return Vec2(x * drawable.x, drawable.y - y * drawable.y); };
+  // A device or driver that reports a NaN or infinite position must not reach the game (the
+  // throw would carry it into the physics): a press or move there is dropped, a release is kept
+  // at the last good position so the pointer does not stay down.
+  auto queue = [&](PointerPhase phase, Vec2 at) {
+    if (!IsFinite(at)) {
+      log::Warning("input: ignored a pointer event at a non-finite position");
+      if (phase != PointerPhase::Up) return;
+      at = lastPointer_;
+    }
+    lastPointer_ = at;
+    engine.input().QueuePointer(phase, at);
+  };
 
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -139,31 +151,31 @@ void Window::PumpEvents(Engine& engine, WidgetInput* widgets) {
       case SDL_APP_TERMINATING: engine.RequestQuit(); break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-          engine.input().QueuePointer(PointerPhase::Down, fromMouse(e.button.x, e.button.y));
+          queue(PointerPhase::Down, fromMouse(e.button.x, e.button.y));
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-          engine.input().QueuePointer(PointerPhase::Up, fromMouse(e.button.x, e.button.y));
+          queue(PointerPhase::Up, fromMouse(e.button.x, e.button.y));
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
-          engine.input().QueuePointer(PointerPhase::Move, fromMouse(e.motion.x, e.motion.y));
+          queue(PointerPhase::Move, fromMouse(e.motion.x, e.motion.y));
         break;
       // Only the first finger down drives the pointer; the others are ignored until it lifts.
       case SDL_FINGERDOWN:
         if (touchId_ < 0) {
           touchId_ = static_cast<long long>(e.tfinger.fingerId);
-          engine.input().QueuePointer(PointerPhase::Down, fromTouch(e.tfinger.x, e.tfinger.y));
+          queue(PointerPhase::Down, fromTouch(e.tfinger.x, e.tfinger.y));
         }
         break;
       case SDL_FINGERMOTION:
         if (static_cast<long long>(e.tfinger.fingerId) == touchId_)
-          engine.input().QueuePointer(PointerPhase::Move, fromTouch(e.tfinger.x, e.tfinger.y));
+          queue(PointerPhase::Move, fromTouch(e.tfinger.x, e.tfinger.y));
         break;
       case SDL_FINGERUP:
         if (static_cast<long long>(e.tfinger.fingerId) == touchId_) {
           touchId_ = -1;
-          engine.input().QueuePointer(PointerPhase::Up, fromTouch(e.tfinger.x, e.tfinger.y));
+          queue(PointerPhase::Up, fromTouch(e.tfinger.x, e.tfinger.y));
         }
         break;
       case SDL_KEYDOWN:

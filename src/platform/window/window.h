@@ -45,6 +45,7 @@ class Window {
   bool vsync_ = false;
   bool textInput_ = false;
   long long touchId_ = -1;  // the finger that drives the pointer
+  Vec2 lastPointer_{0.0f};  // the last finite pointer position
   unsigned long long lastTick_ = 0;
 };
 

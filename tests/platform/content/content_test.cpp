@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/content/content_library.h"
@@ -152,8 +153,8 @@ TEST_F(ContentTest, ATemplateThatContainsItselfIsAnErrorNotAHang) {
   WriteTemplate("Loop", R"({"name": "Loop", "children": [{"template": "Loop"}]})");
   Start();
   const auto errors = engine_->CheckContent();
-  ASSERT_FALSE(errors.empty());
-  EXPECT_NE(errors.front().message.find("nested too deeply"), std::string::npos);
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                          [](const ContentError& e) { return e.message.find("nested too deeply") != std::string::npos; }));
 }
 
 TEST_F(ContentTest, ButtonBindingsCallOperationsWithTheirArgument) {

@@ -2,6 +2,9 @@
 // constraints, teleports, compound bodies and fast bodies against thin walls.
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,34 @@ TEST_F(MotionTest, FreeFallFollowsTheClosedFormOfTheStep) {
     EXPECT_EQ(box.position().z, 0.0f);
     EXPECT_EQ(box.angularVelocity(), Vec3(0.0f));
   }
+}
+
+TEST_F(MotionTest, NonFiniteMotionIsRefusedAndTheBodyPlaysOn) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  RigidBody& body = MakeBody("Thrown", {0.0f, 5.0f, 0.0f});
+  RigidBody& neighbour = MakeBody("Neighbour", {0.0f, 5.0f, 3.0f});
+  Steps(2);
+  ::testing::internal::CaptureStderr();
+  body.set_velocity({nan, 0.0f, 0.0f});
+  body.set_angularVelocity({0.0f, kInf, 0.0f});
+  body.AddForce({0.0f, 0.0f, -kInf});
+  body.AddTorque({nan, nan, nan});
+  body.transform().set_position({0.0f, nan, 0.0f});
+  Steps(30);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Thrown"), std::string::npos) << log;  // each refusal names its object
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+  for (const RigidBody* b : {&body, &neighbour}) {
+    EXPECT_TRUE(IsFinite(b->position())) << b->object().name();
+    EXPECT_TRUE(IsFinite(b->velocity())) << b->object().name();
+    EXPECT_TRUE(IsFinite(b->angularVelocity())) << b->object().name();
+    EXPECT_LT(b->position().y, 5.0f) << "still falls";
+  }
+  // A finite throw afterwards works as ever.
+  body.set_velocity({1.0f, 0.0f, 0.0f});
+  Steps(1);
+  EXPECT_GT(body.position().x, 0.0f);
 }
 
 TEST_F(MotionTest, OneStepOfForceOrTorqueChangesVelocityByImpulseOverMassOrInertia) {

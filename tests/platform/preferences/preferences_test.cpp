@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,15 +14,20 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/preferences/profile_lock.h"
 
 namespace flipstick {
 namespace {
@@ -93,6 +101,8 @@ int CountLines(const std::string& text) {
 
 // Runs `body` in a forked child. Failures inside it are printed by the child and make it
 // exit non-zero, which fails the test here.
+constexpr int kChildSkipped = 77;
+
 void ExpectInChild(const std::function<void()>& body) {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -105,7 +115,24 @@ void ExpectInChild(const std::function<void()>& body) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kChildSkipped) GTEST_SKIP() << "see the child's message above";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+}
+
+// What the file itself holds for `key`, read with SQLite directly as the next run would.
+std::optional<std::string> ValueInFile(const fs::path& file, const char* key) {
+  sqlite3* db = nullptr;
+  std::optional<std::string> value;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(stmt) == SQLITE_ROW) value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
 }
 
 class PreferencesTest : public testing::Test {
@@ -417,16 +444,64 @@ TEST_F(PreferencesTest, ReadOnlyStoreKeepsPlayingFromMemory) {
       prefs->SetInt("level", 3);
       EXPECT_EQ(prefs->GetFloat("volume"), 0.75f);
       EXPECT_EQ(prefs->GetInt("level"), 3);
-      EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 1);
+      EXPECT_FALSE(prefs->saved());
+      EXPECT_FALSE(prefs->SavePending());
+      EXPECT_EQ(ValueInFile(File(), "level"), std::nullopt);
+
+      // Writable again: what waited is written, next to what the file already held.
+      fs::permissions(locked, before);
+      EXPECT_TRUE(prefs->SavePending()) << prefs->saveError();
+      EXPECT_TRUE(prefs->persistent());
+      EXPECT_EQ(ValueInFile(File(), "level"), "3");
+      EXPECT_EQ(ValueInFile(File(), "volume"), "0.75");
+      EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 2);  // the failure and the recovery
     });
 
     fs::permissions(locked, before);
     auto prefs = Preferences::Open(data_);
     EXPECT_TRUE(prefs->persistent());
     EXPECT_TRUE(CorruptCopies().empty());
-    EXPECT_EQ(prefs->All(), (PrefMap{{"player", {.type = PrefType::String, .s = "Ana"}},
-                                     {"volume", {.type = PrefType::Float, .f = 0.5f}}}));
+    EXPECT_EQ(prefs->All(), (PrefMap{{"level", {.type = PrefType::Int, .i = 3}},
+                                     {"player", {.type = PrefType::String, .s = "Ana"}},
+                                     {"volume", {.type = PrefType::Float, .f = 0.75f}}}));
   }
+}
+
+TEST_F(PreferencesTest, AStoreReadWithoutItsLogKeepsTheLogsValuesOnceItCanBeWritten) {
+  {
+    auto prefs = Preferences::Open(data_);
+    prefs->SetInt("Coin", 100);
+  }
+  // A newer write that lives only in the write-ahead log, as after a killed run; without its
+  // index, a reader in a read-only folder cannot use the log and sees the older value.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE prefs SET value = 500 WHERE key = 'Coin'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  fs::remove(fs::path(File()) += "-shm");
+  ASSERT_TRUE(fs::exists(fs::path(File()) += "-wal"));
+
+  const fs::perms before = fs::status(data_).permissions();
+  ExpectInChild([&] {
+    if (geteuid() == 0) {
+      for (const auto& entry : fs::recursive_directory_iterator(root_)) ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chown(root_.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(setgid(65534), 0);
+      ASSERT_EQ(setuid(65534), 0);
+    }
+    fs::permissions(data_, fs::perms::owner_read | fs::perms::owner_exec);
+    testing::internal::CaptureStderr();
+    auto prefs = Preferences::Open(data_);
+    prefs->SetInt("level", 3);
+    EXPECT_FALSE(prefs->saved());
+    fs::permissions(data_, before);
+    EXPECT_TRUE(prefs->SavePending()) << prefs->saveError();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(prefs->GetInt("Coin"), 500);
+    EXPECT_EQ(ValueInFile(File(), "Coin"), "500");  // not the older copy read while locked out
+    EXPECT_EQ(ValueInFile(File(), "level"), "3");
+  });
 }
 
 TEST_F(PreferencesTest, FailingWriteKeepsPlayingFromMemory) {
@@ -462,6 +537,228 @@ TEST_F(PreferencesTest, DataDirThatCannotBeCreatedKeepsPlayingFromMemory) {
   EXPECT_FALSE(prefs->persistent());
   prefs->SetString("player", "Ana");
   EXPECT_EQ(prefs->GetString("player"), "Ana");
+}
+
+TEST_F(PreferencesTest, FullDiskKeepsWritesPendingUntilThereIsRoom) {
+  fs::create_directories(data_);
+  ExpectInChild([&] {
+    // A small disk of its own, mounted in a mount namespace that ends with this child.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("flipstick-test", data_.c_str(), "tmpfs", 0, "size=512k") != 0) {
+      std::printf("skipped: cannot mount a small tmpfs (%s); this test needs root\n", std::strerror(errno));
+      std::fflush(stdout);
+      _exit(kChildSkipped);
+    }
+    auto prefs = Preferences::Open(data_);
+    prefs->SetInt("Coin", 100);
+    ASSERT_TRUE(prefs->persistent());
+    {
+      std::ofstream filler(data_ / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
+    }
+
+    testing::internal::CaptureStderr();
+    const std::string name(64 * 1024, 'n');  // needs pages the full disk does not have
+    prefs->SetString("NamePlayer", name);
+    prefs->SetInt("Coin", 600);
+    EXPECT_FALSE(prefs->saved());
+    EXPECT_FALSE(prefs->saveError().empty());
+    EXPECT_EQ(prefs->GetInt("Coin"), 600);  // play goes on from memory
+    EXPECT_FALSE(prefs->SavePending());
+    EXPECT_EQ(ValueInFile(File(), "Coin"), "100");
+
+    fs::remove(data_ / "filler");
+    EXPECT_TRUE(prefs->SavePending());
+    EXPECT_TRUE(prefs->saved());
+    EXPECT_TRUE(prefs->saveError().empty());
+    EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 2);  // the failure and the recovery, once each
+    EXPECT_EQ(ValueInFile(File(), "Coin"), "600");
+    EXPECT_EQ(ValueInFile(File(), "NamePlayer"), name);
+  });
+}
+
+TEST_F(PreferencesTest, WriteBehindAnotherProgramsLockCatchesUpWhenItIsReleased) {
+  auto prefs = Preferences::Open(data_);
+  prefs->SetInt("Coin", 1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  testing::internal::CaptureStderr();
+  prefs->SetInt("Coin", 2);  // waits out the store's patience, then keeps the value pending
+  EXPECT_FALSE(prefs->saved());
+  EXPECT_NE(prefs->saveError().find("locked"), std::string::npos) << prefs->saveError();
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(prefs->SavePending());
+  EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 2);
+  EXPECT_EQ(ValueInFile(File(), "Coin"), "2");
+}
+
+TEST_F(PreferencesTest, SomethingElseInPlaceOfTheFileIsWaitedOut) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"folder", [](const fs::path& f) { fs::create_directory(f); }},
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},  // would block a reader for ever
+      {"broken symlink", [&](const fs::path& f) { fs::create_symlink(root_ / "nowhere", f); }},
+  };
+  for (const bool midSession : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (midSession ? ", put there while the game runs" : ", found at start"));
+      fs::remove_all(data_);
+      fs::create_directories(data_);
+      std::unique_ptr<Preferences> prefs;
+      if (midSession) {
+        prefs = Preferences::Open(data_);
+        prefs->SetInt("Coin", 500);
+        fs::remove(File());
+      }
+      c.make(File());
+      if (!midSession) prefs = Preferences::Open(data_);
+
+      testing::internal::CaptureStderr();
+      prefs->SetInt("Coin", 700);
+      prefs->SetString("NamePlayer", "Ana");
+      EXPECT_FALSE(prefs->saved());
+      EXPECT_EQ(prefs->GetInt("Coin"), 700);
+      fs::remove(File());
+      EXPECT_TRUE(prefs->SavePending());
+      EXPECT_LE(CountLines(testing::internal::GetCapturedStderr()), 3);
+      EXPECT_EQ(ValueInFile(File(), "Coin"), "700");
+      EXPECT_EQ(ValueInFile(File(), "NamePlayer"), "Ana");
+    }
+  }
+}
+
+TEST_F(PreferencesTest, StrayWriteAheadLogIsMovedAsideAndTheValidStoreKept) {
+  {
+    auto prefs = Preferences::Open(data_);
+    prefs->SetInt("Coin", 500);
+  }
+  // Another database's log, left beside ours (a copied folder, another tool).
+  const fs::path other = root_ / "other.sqlite3";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE scores(name TEXT, best INT);"
+                             "INSERT INTO scores VALUES('x', 1)", nullptr, nullptr, nullptr), SQLITE_OK);
+  const fs::path wal = fs::path(File()) += "-wal";
+  fs::copy_file(fs::path(other) += "-wal", wal);
+  sqlite3_close(db);
+  const std::string stray = ReadBytes(wal);
+
+  testing::internal::CaptureStderr();
+  auto prefs = Preferences::Open(data_);
+  EXPECT_EQ(CountLines(testing::internal::GetCapturedStderr()), 1);
+  EXPECT_TRUE(prefs->persistent());
+  EXPECT_EQ(prefs->GetInt("Coin"), 500);
+  EXPECT_TRUE(CorruptCopies().empty());
+  std::vector<std::string> kept;
+  for (const auto& entry : fs::directory_iterator(data_)) {
+    if (entry.path().filename().string().starts_with("prefs.sqlite3-wal.corrupt-")) kept.push_back(ReadBytes(entry.path()));
+  }
+  EXPECT_EQ(kept, std::vector<std::string>{stray});
+
+  prefs->SetInt("Coin", 510);
+  prefs.reset();
+  EXPECT_EQ(Preferences::Open(data_)->GetInt("Coin"), 510);
+}
+
+// Counts the syncs SQLite asks of the files it opens, by wrapping the default file system.
+class SyncCounter {
+ public:
+  SyncCounter() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "sync-counter";
+    vfs_.szOsFile = static_cast<int>(sizeof(Wrapped)) + base_->szOsFile;
+    vfs_.xOpen = &Open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~SyncCounter() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(base_, 1);
+  }
+  static int syncs() { return syncs_; }
+
+ private:
+  struct Wrapped {
+    sqlite3_file file;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* opened, int openFlags, int* outFlags) {
+    auto* w = reinterpret_cast<Wrapped*>(opened);
+    w->real = reinterpret_cast<sqlite3_file*>(w + 1);
+    const int rc = base_->xOpen(base_, name, w->real, openFlags, outFlags);
+    if (rc != SQLITE_OK || w->real->pMethods == nullptr) {
+      w->file.pMethods = nullptr;
+      return rc;
+    }
+    methods_ = *w->real->pMethods;
+    methods_.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
+    methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); };
+    methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xWrite(Real(f), b, n, o); };
+    methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
+    methods_.xSync = [](sqlite3_file* f, int flags) {
+      ++syncs_;
+      return Real(f)->pMethods->xSync(Real(f), flags);
+    };
+    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
+    methods_.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+    methods_.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+    methods_.xCheckReservedLock = [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); };
+    methods_.xFileControl = [](sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); };
+    methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+    methods_.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
+    methods_.xShmMap = [](sqlite3_file* f, int i, int s, int e, void volatile** p) { return Real(f)->pMethods->xShmMap(Real(f), i, s, e, p); };
+    methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); };
+    methods_.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+    methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
+    methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); };
+    methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); };
+    w->file.pMethods = &methods_;
+    return SQLITE_OK;
+  }
+
+  static inline sqlite3_vfs* base_ = nullptr;
+  static inline sqlite3_vfs vfs_{};
+  static inline sqlite3_io_methods methods_{};
+  static inline int syncs_ = 0;
+};
+
+TEST_F(PreferencesTest, EveryWriteIsSyncedBeforeItReturns) {
+  SyncCounter counter;
+  auto prefs = Preferences::Open(data_);
+  prefs->SetInt("Coin", 1);
+  for (int coins = 2; coins < 12; ++coins) {
+    const int before = SyncCounter::syncs();
+    prefs->SetInt("Coin", coins);
+    EXPECT_GT(SyncCounter::syncs(), before) << "write " << coins << " is only in the page cache";
+  }
+  const int before = SyncCounter::syncs();
+  prefs->SetInt("Coin", 11);  // the same value: nothing to write, nothing to sync
+  EXPECT_EQ(SyncCounter::syncs(), before);
+}
+
+TEST_F(PreferencesTest, ProfileFolderIsLockedForOneProcess) {
+  std::unique_ptr<ProfileLock> first, second;
+  std::string error;
+  ASSERT_EQ(ProfileLock::Acquire(data_, first, error), ProfileLock::Result::Locked) << error;
+  EXPECT_TRUE(fs::is_directory(data_));
+  // A second lock (here from this process, as another would) is refused while the first lives.
+  EXPECT_EQ(ProfileLock::Acquire(data_, second, error), ProfileLock::Result::InUse);
+  ExpectInChild([&] {
+    std::unique_ptr<ProfileLock> child;
+    std::string childError;
+    EXPECT_EQ(ProfileLock::Acquire(data_, child, childError), ProfileLock::Result::InUse);
+  });
+  first.reset();
+  EXPECT_EQ(ProfileLock::Acquire(data_, second, error), ProfileLock::Result::Locked) << error;
 }
 
 }  // namespace
