@@ -207,6 +207,7 @@ bool FuzzLiveNode(Generator& gen, double seconds) {
   int pings = 0;
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
   auto nextPing = Clock::now();
+  auto nextReport = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < until) {
     for (size_t i = 0; i < kFuzzers; ++i) {
       if (!peers[i]) peers[i] = enet_host_connect(fuzzHost, &address, kChannelCount, 0);
@@ -238,6 +239,12 @@ bool FuzzLiveNode(Generator& gen, double seconds) {
         enet_packet_destroy(event.packet);
       }
     }
+    if (Clock::now() >= nextReport) {  // progress, for the long runs
+      nextReport = Clock::now() + std::chrono::seconds(10);
+      std::printf("fuzz: live node: %llu packets so far, %ld of %zu fuzzing peers connected\n",
+                  static_cast<unsigned long long>(sent), std::count(up.begin(), up.end(), true), kFuzzers);
+      std::fflush(stdout);
+    }
     if (Clock::now() >= nextPing) {
       nextPing = Clock::now() + std::chrono::milliseconds(100);
       if (pair.b.SendRoomMessage(3, "Ping", {int32_t(pings)}, MessageTarget::All)) ++pings;
@@ -245,14 +252,22 @@ bool FuzzLiveNode(Generator& gen, double seconds) {
     serviceBoth();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // A newcomer still gets in: no slot is held by what the fuzzers left behind.
+  RoomClient newcomer(settings);
+  newcomer.ConnectToBestRegion("1.5");
+  const bool admitted = waitFor([&] {
+    newcomer.Service();
+    return newcomer.connected();
+  });
   enet_host_destroy(fuzzHost);
   // The honest pair is still in its room and still heard.
   const int before = pair.heard;
   pair.b.SendRoomMessage(3, "Ping", {int32_t(-1)}, MessageTarget::All);
-  const bool serving = pair.a.inRoom() && pair.b.inRoom() && pair.heard == before + 1 && pings > 0;
-  std::printf("fuzz: live node: %llu packets from %zu fuzzing peers, %llu of them dropped; honest players %s\n",
+  const bool serving = pair.a.inRoom() && pair.b.inRoom() && pair.heard == before + 1 && pings > 0 && admitted;
+  std::printf("fuzz: live node: %llu packets from %zu fuzzing peers, %llu of them dropped; honest players %s, "
+              "a newcomer %s\n",
               static_cast<unsigned long long>(sent), kFuzzers, static_cast<unsigned long long>(drops),
-              serving ? "still served" : "NOT SERVED");
+              serving ? "still served" : "NOT SERVED", admitted ? "admitted" : "NOT ADMITTED");
   return serving;
 }
 

@@ -1,9 +1,11 @@
 #include "server/node/room_node.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 #include <enet/enet.h>
 
@@ -16,6 +18,18 @@ namespace {
 
 // The data a client sends with a disconnect when it leaves on purpose.
 constexpr uint32_t kClientLeaving = 1;
+
+// How long a dropped peer has to acknowledge its disconnect before its slot is taken back.
+constexpr double kGoodbyeSeconds = 2.0;
+// Period of the sweep for half-open connections. One still half-open at two sweeps in a row
+// (so after 2 to 4 s; a real handshake takes a round trip) is reset, so connects that never
+// complete cannot fill the slots.
+constexpr double kHalfOpenSweepSeconds = 2.0;
+
+bool HalfOpen(const ENetPeer& peer) {
+  return peer.state == ENET_PEER_STATE_CONNECTING || peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+         peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
 
 std::string AddressText(const ENetAddress& address) {
   char ip[64] = "?";
@@ -38,6 +52,17 @@ double NodeClockSeconds() {
 
 struct RoomNode::Peers {
   std::unordered_map<PeerId, ENetPeer*> byId;
+  // Dropped peers still saying goodbye; reset when they take too long, so a client that
+  // never answers the disconnect cannot keep a slot.
+  struct Leaving {
+    ENetPeer* peer;
+    uint32_t connectId;
+    double deadline;
+  };
+  std::vector<Leaving> leaving;
+  // Connections seen half-open (ENet's handshake not finished) at the last sweep, by slot.
+  std::unordered_map<size_t, uint32_t> halfOpen;
+  double lastSweep = 0;
 };
 
 std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, std::string& error) {
@@ -149,10 +174,28 @@ void RoomNode::Poll(uint32_t waitMs) {
   }
   const double now = NodeClockSeconds();
   rules_.Tick(now);
+  if (now - peers_->lastSweep >= kHalfOpenSweepSeconds) SweepHalfOpen(now);
   Flush();
   if (cluster_ && now >= nextHeartbeat_) Heartbeat(now);
   if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
   if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
+}
+
+void RoomNode::SweepHalfOpen(double now) {
+  peers_->lastSweep = now;
+  std::unordered_map<size_t, uint32_t> seen;
+  for (size_t slot = 0; slot < host_->peerCount; ++slot) {
+    ENetPeer& peer = host_->peers[slot];
+    if (!HalfOpen(peer)) continue;
+    const auto before = peers_->halfOpen.find(slot);
+    if (before != peers_->halfOpen.end() && before->second == peer.connectID) {
+      log_("peer " + AddressText(peer.address) + " dropped: its connection never completed");
+      enet_peer_reset(&peer);
+    } else {
+      seen[slot] = peer.connectID;
+    }
+  }
+  peers_->halfOpen = std::move(seen);
 }
 
 void RoomNode::Flush() {
@@ -165,13 +208,25 @@ void RoomNode::Flush() {
     }
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
   }
+  const double now = NodeClockSeconds();
   for (const PeerDrop& drop : rules_.TakeDrops()) {
     const auto found = peers_->byId.find(drop.peer);
     if (found == peers_->byId.end()) continue;
-    found->second->data = nullptr;  // what it still sends is ignored
-    enet_peer_disconnect_later(found->second, static_cast<uint32_t>(drop.reason));
+    ENetPeer* peer = found->second;
+    peer->data = nullptr;  // what it still sends is ignored
+    // A refusal the client should read goes out first; any other drop cuts the queue.
+    const bool explained = drop.reason == net::Reason::ProtocolMismatch || drop.reason == net::Reason::ShuttingDown;
+    if (explained) enet_peer_disconnect_later(peer, static_cast<uint32_t>(drop.reason));
+    else enet_peer_disconnect(peer, static_cast<uint32_t>(drop.reason));
+    peers_->leaving.push_back({peer, peer->connectID, now + kGoodbyeSeconds});
     peers_->byId.erase(found);
   }
+  std::erase_if(peers_->leaving, [&](const Peers::Leaving& l) {
+    if (l.peer->connectID != l.connectId || l.peer->state == ENET_PEER_STATE_DISCONNECTED) return true;  // gone
+    if (now < l.deadline) return false;
+    enet_peer_reset(l.peer);
+    return true;
+  });
   // No flush here: the next service call sends first thing, and every flush walks all peers.
 }
 

@@ -60,6 +60,7 @@ class RoomNode {
  private:
   RoomNode(const NodeOptions& options, Log log, _ENetHost* host, uint16_t port);
   void Flush();
+  void SweepHalfOpen(double now);
   void LogStats(double now);
   void Heartbeat(double now);
 
