@@ -93,8 +93,11 @@ std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, st
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(std::random_device{}() & 0xffffff));
     settled.name = options.name + "-" + suffix;
-    if (settled.publicAddress.empty())
+    if (settled.publicAddress.empty()) {
       settled.publicAddress = (options.host == "0.0.0.0" ? "127.0.0.1" : options.host) + ":" + std::to_string(bound.port);
+      if (options.host == "0.0.0.0")
+        log("other nodes send players to " + settled.publicAddress + "; on several machines give --advertise HOST:PORT");
+    }
   }
   return std::unique_ptr<RoomNode>(new RoomNode(settled, std::move(log), host, bound.port));
 }
