@@ -186,9 +186,14 @@ TEST_F(RoomClusterE2e, ARaceForTheLastPlaceAdmitsExactlyOne) {
     return std::all_of(racers.begin(), racers.end(),
                        [](TestClient* r) { return r->client.inRoom() || r->events.Has("random failed NoMatch"); });
   }));
-  int admitted = 0;
-  for (TestClient* r : racers) admitted += r->client.inRoom();
+  int admitted = 0, moved = 0;
+  for (size_t i = 0; i < racers.size(); ++i) {
+    admitted += racers[i]->client.inRoom();
+    moved += racers[i]->client.server() != nodes_[i % kNodes]->address();
+  }
   EXPECT_EQ(admitted, 1);
+  // The place was held for one of them in Redis: nobody else was even sent to the room's node.
+  EXPECT_LE(moved, 1);
   ASSERT_TRUE(PumpUntil([&] { return owner.client.playerCount() == 3; }));
   // Nobody else gets in later either.
   PumpUntil([] { return false; }, 0.5);
