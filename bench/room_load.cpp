@@ -73,13 +73,20 @@ void RunBots(int first, int count, const ENetAddress& server, double warmup, dou
   ENetHost* host = enet_host_create(nullptr, static_cast<size_t>(count), net::kChannelCount, 0, 0);
   if (!host) return;
   std::vector<Bot> bots(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    bots[i].index = first + i;
-    bots[i].creator = (first + i) % 2 == 0;
-    bots[i].peer = enet_host_connect(host, &server, net::kChannelCount, static_cast<uint32_t>(i));
-    bots[i].peer->data = &bots[i];
-    enet_peer_timeout(bots[i].peer, 0, 10000, 10000);
-  }
+  // Bots connect a few at a time: the node keeps few half-open connections per socket, and
+  // these bots share one socket per thread (real players each have their own).
+  constexpr int kConnectingAtOnce = 8;
+  int connecting = 0, nextToConnect = 0;
+  const auto connectMore = [&] {
+    for (; connecting < kConnectingAtOnce && nextToConnect < count; ++nextToConnect, ++connecting) {
+      Bot& bot = bots[nextToConnect];
+      bot.index = first + nextToConnect;
+      bot.creator = bot.index % 2 == 0;
+      bot.peer = enet_host_connect(host, &server, net::kChannelCount, 0);
+      bot.peer->data = &bot;
+      enet_peer_timeout(bot.peer, 0, 10000, 10000);
+    }
+  };
   std::vector<double> latency;
   latency.reserve(1 << 20);
   Counts local;
@@ -94,11 +101,13 @@ void RunBots(int first, int count, const ENetAddress& server, double warmup, dou
       local = Counts{};
       latency.clear();
     }
+    connectMore();
     ENetEvent event;
     int got = enet_host_service(host, &event, 1);
     while (got > 0) {
       Bot& bot = *static_cast<Bot*>(event.peer->data);
       if (event.type == ENET_EVENT_TYPE_CONNECT) {
+        --connecting;
         Send(bot.peer, net::Hello{net::kProtocolVersion, "load"}, net::kReliableChannel);
       } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
         ++local.lost;
@@ -138,6 +147,7 @@ void RunBots(int first, int count, const ENetAddress& server, double warmup, dou
       got = enet_host_check_events(host, &event);
     }
     for (Bot& bot : bots) {
+      if (!bot.peer) continue;
       if (!bot.creator && bot.welcomed && !bot.joinSent && bots[&bot - &bots[0] - 1].inRoom) {
         Send(bot.peer, net::JoinRoom{"load-" + std::to_string(bot.index / 2)}, net::kReliableChannel);
         bot.joinSent = true;
@@ -174,7 +184,8 @@ void RunBots(int first, int count, const ENetAddress& server, double warmup, dou
   results.packetsSent += host->totalSentPackets;
   results.packetsReceived += host->totalReceivedPackets;
   results.inRoom += inRoom;
-  for (Bot& bot : bots) enet_peer_disconnect_now(bot.peer, 1);
+  for (Bot& bot : bots)
+    if (bot.peer) enet_peer_disconnect_now(bot.peer, 1);
   enet_host_flush(host);
   enet_host_destroy(host);
 }

@@ -10,7 +10,7 @@ std::unique_ptr<LocalServiceHost> LocalServiceHost::Start(uint16_t port, std::st
   options.host = "127.0.0.1";
   options.port = port;
   options.name = "local";
-  options.maxPeers = 64;
+  options.maxPeers = 256;
   options.statsSeconds = 0;
   // Bound here, on the caller's thread, so a taken port is known before the thread starts.
   std::shared_ptr<server::RoomNode> node =

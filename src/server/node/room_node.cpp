@@ -21,12 +21,14 @@ constexpr uint32_t kClientLeaving = 1;
 
 // How long a dropped peer has to acknowledge its disconnect before its slot is taken back.
 constexpr double kGoodbyeSeconds = 2.0;
-// Period of the sweep for half-open connections. One still half-open at two sweeps in a row
-// (so after 2 to 4 s; a real handshake takes a round trip) is reset, so connects that never
-// complete cannot fill the slots.
-constexpr double kHalfOpenSweepSeconds = 2.0;
+// Connects that never complete must not fill the slots: the sweep resets a connection still
+// half-open after a second (a real handshake takes one round trip), and keeps at most a few
+// half-open at once from one address and port (one socket connecting over and over).
+constexpr double kHalfOpenSweepSeconds = 0.25;
+constexpr double kHalfOpenSeconds = 1.0;
+constexpr int kHalfOpenPerSocket = 16;
 
-bool HalfOpen(const ENetPeer& peer) {
+bool IsHalfOpen(const ENetPeer& peer) {
   return peer.state == ENET_PEER_STATE_CONNECTING || peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
          peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
@@ -60,8 +62,13 @@ struct RoomNode::Peers {
     double deadline;
   };
   std::vector<Leaving> leaving;
-  // Connections seen half-open (ENet's handshake not finished) at the last sweep, by slot.
-  std::unordered_map<size_t, uint32_t> halfOpen;
+  // Connections seen half-open (ENet's handshake not finished): by slot, the connect id and
+  // when the sweep first saw it.
+  struct HalfOpen {
+    uint32_t connectId;
+    double since;
+  };
+  std::unordered_map<size_t, HalfOpen> halfOpen;
   double lastSweep = 0;
 };
 
@@ -186,19 +193,24 @@ void RoomNode::Poll(uint32_t waitMs) {
 
 void RoomNode::SweepHalfOpen(double now) {
   peers_->lastSweep = now;
-  std::unordered_map<size_t, uint32_t> seen;
+  std::unordered_map<size_t, Peers::HalfOpen> seen;
+  std::unordered_map<uint64_t, int> perSocket;
+  size_t reset = 0;
   for (size_t slot = 0; slot < host_->peerCount; ++slot) {
     ENetPeer& peer = host_->peers[slot];
-    if (!HalfOpen(peer)) continue;
+    if (!IsHalfOpen(peer)) continue;
     const auto before = peers_->halfOpen.find(slot);
-    if (before != peers_->halfOpen.end() && before->second == peer.connectID) {
-      log_("peer " + AddressText(peer.address) + " dropped: its connection never completed");
+    const double since = before != peers_->halfOpen.end() && before->second.connectId == peer.connectID ? before->second.since : now;
+    const uint64_t socket = uint64_t(peer.address.host) << 16 | peer.address.port;
+    if (now - since > kHalfOpenSeconds || ++perSocket[socket] > kHalfOpenPerSocket) {
       enet_peer_reset(&peer);
+      ++reset;
     } else {
-      seen[slot] = peer.connectID;
+      seen[slot] = {peer.connectID, since};
     }
   }
   peers_->halfOpen = std::move(seen);
+  if (reset > 0) log_("reset " + std::to_string(reset) + " connections that never completed");
 }
 
 void RoomNode::Flush() {
