@@ -1,6 +1,8 @@
 #include "platform/app/app_config.h"
 
+#include <cmath>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +60,32 @@ class Reader {
   std::vector<std::string>& errors_;
 };
 
+// The "online" section: room service regions, the default port and the timeouts.
+void ReadOnline(const Json& online, Reader& read, net::OnlineSettings& out) {
+  static const std::regex kHostPort(R"([A-Za-z0-9.\-]+:([1-9][0-9]{0,4}))");
+  for (const auto& [key, value] : online.items())
+    if (key != "servers" && key != "port" && key != "connectTimeout" && key != "disconnectTimeout")
+      read.Fail("/online/" + key, "unknown setting");
+  if (online.contains("servers")) {
+    const Json& servers = online["servers"];
+    bool good = servers.is_array();
+    std::smatch m;
+    for (size_t i = 0; good && i < servers.size(); ++i) {
+      good = servers[i].is_string();
+      const std::string text = good ? servers[i].get<std::string>() : "";
+      good = good && std::regex_match(text, m, kHostPort) && std::stoi(m[1]) <= 65535;
+    }
+    if (good) out.servers = servers.get<std::vector<std::string>>();
+    else read.Fail("/online/servers", "expected an array of \"host:port\" strings");
+  }
+  float port = out.port;
+  read.Number(online, "/online", "port", 1.0f, 65535.0f, port);
+  if (port != std::floor(port)) read.Fail("/online/port", "expected a whole number");
+  else out.port = static_cast<uint16_t>(port);
+  read.Number(online, "/online", "connectTimeout", 0.1f, 60.0f, out.connectTimeout);
+  read.Number(online, "/online", "disconnectTimeout", 1.0f, 120.0f, out.disconnectTimeout);
+}
+
 }  // namespace
 
 AppConfig::AppConfig() : storePage(std::string(kStorePrefix) + "games.flipstick.flipstick") {
@@ -81,7 +109,7 @@ AppConfig AppConfig::Load(const std::filesystem::path& file, std::vector<std::st
     return config;
   }
   for (const auto& [key, value] : root.items())
-    if (key != "ads" && key != "storePage" && key != "storeLinks") read.Fail("/" + key, "unknown setting");
+    if (key != "ads" && key != "storePage" && key != "storeLinks" && key != "online") read.Fail("/" + key, "unknown setting");
 
   if (read.Object(root, "", "ads")) {
     const Json& ads = root["ads"];
@@ -104,6 +132,7 @@ AppConfig AppConfig::Load(const std::filesystem::path& file, std::vector<std::st
       read.Fail("/storeLinks", "expected an array of " + std::to_string(kStoreLinkCount) + " non-empty strings");
     }
   }
+  if (read.Object(root, "", "online")) ReadOnline(root["online"], read, config.online);
   return config;
 }
 
