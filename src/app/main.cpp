@@ -97,7 +97,7 @@ int RunGame(int argc, char** argv) {
   }
   // Build settings (content/config.json), links and rewarded videos. Runs without a display
   // only log the links they would open.
-  InstallAppServices(engine, options.contentDir, options.headless || options.offscreen);
+  InstallAppServices(engine, options.contentDir, options.headless || options.offscreen, options.server);
   SaveNotice::Install(engine);
 
   const auto& build = engine.content().buildScenes();

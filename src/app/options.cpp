@@ -71,6 +71,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   app.add_option("--screenshot", screenshot, "With --frames: write the last frame to this PNG file");
   app.add_flag("--check-content", options.checkContent, "Validate every content file and exit");
   app.add_option("--content-dir", contentDir, "Content folder (default: the one shipped with the game)");
+  app.add_option("--server", options.server, "Room service HOST:PORT for this run, instead of the configured regions")
+      ->check([](const std::string& value) {
+        static const std::regex kHostPort(R"([A-Za-z0-9.\-]+:([1-9][0-9]{0,4}))");
+        std::smatch m;
+        return std::regex_match(value, m, kHostPort) && std::stoi(m[1]) <= 65535 ? "" : "expected HOST:PORT";
+      });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -21,6 +21,7 @@ struct Options {
   std::filesystem::path screenshot;
   bool checkContent = false;
   std::filesystem::path contentDir;  // default: the content folder next to the binary
+  std::string server;                // "host:port" of the room service, instead of the configured regions
 };
 
 // Parses argv. Returns an exit code when the program should stop at once (--help, errors).
