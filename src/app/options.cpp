@@ -9,9 +9,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/app/android_storage.h"
+
 namespace flipstick {
 
 std::filesystem::path DefaultDataDir() {
+  if (const auto android = AndroidStorageDir(); !android.empty()) return android / "profile";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "flipstick";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "flipstick";
@@ -19,6 +22,8 @@ std::filesystem::path DefaultDataDir() {
 }
 
 std::filesystem::path DefaultContentDir(const char* argv0) {
+  // On Android main() unpacks the package's content here first.
+  if (const auto android = AndroidStorageDir(); !android.empty()) return android / "content";
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0);
