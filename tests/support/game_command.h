@@ -10,7 +10,8 @@ namespace flipstick::testing {
 std::vector<std::string> GameCommand();
 // The same for the room service, flipstick-server.
 std::vector<std::string> ServerCommand();
-// The game's command, joined with spaces for std::system (no part contains spaces or shell characters).
+// The game's command, joined with spaces for std::system (no part contains spaces or shell
+// characters).
 std::string GameCommandLine();
 
 }  // namespace flipstick::testing

@@ -1,7 +1,5 @@
 #include "support/server_process.h"
 
-#include "support/game_command.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+
+#include "support/game_command.h"
 
 namespace flipstick::testing {
 
