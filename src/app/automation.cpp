@@ -13,6 +13,7 @@
 #include "platform/log/log.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/preferences/preferences.h"
+#include "platform/render/camera.h"
 #include "platform/scene/engine.h"
 #include "platform/widgets/widgets.h"
 
@@ -212,6 +213,20 @@ AutomationDriver::AutomationDriver(Engine& engine, float frameTime, ScreenshotFn
     Json widgets = Json::array();
     ReportWidgets(engine_, widgets);
     return Json{{"widgets", std::move(widgets)}};
+  };
+  ops_["project"] = [this](const Json& r) {
+    // World points to screen pixels through the main camera: where a 3D thing shows on screen.
+    const Json& points = Need(r, "points");
+    if (!points.is_array() || points.size() > 1000) throw RequestError("\"points\" must be a list of at most 1000 [x, y, z]");
+    const Camera* camera = Camera::main(engine_);
+    if (!camera) throw RequestError("the scene has no camera");
+    Json out = Json::array();
+    for (const Json& p : points) {
+      if (!p.is_array() || p.size() != 3 || !FitsFloat(p[0]) || !FitsFloat(p[1]) || !FitsFloat(p[2]))
+        throw RequestError("each point must be [x, y, z], finite numbers");
+      out.push_back(Vec3Json(camera->WorldToScreenPoint({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()})));
+    }
+    return Json{{"points", std::move(out)}};
   };
   ops_["objects"] = [this](const Json& r) {
     std::optional<std::string> tag, component, name;

@@ -10,12 +10,25 @@ namespace flipstick {
 
 // ---- layout --------------------------------------------------------------------------------
 
-float Canvas::ScaleFactor() const {
-  const Vec2 screen = engine().screenSize();
-  const float byWidth = std::log2(screen.x / referenceResolution.x);
-  const float byHeight = std::log2(screen.y / referenceResolution.y);
+namespace {
+
+// Canvas units to pixels on `screen` by the reference resolution and the width/height blend.
+float BlendedScale(Vec2 screen, Vec2 reference, float matchWidthOrHeight) {
+  const float byWidth = std::log2(screen.x / reference.x);
+  const float byHeight = std::log2(screen.y / reference.y);
   const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   return std::exp2(byWidth + (byHeight - byWidth) * match);
+}
+
+}  // namespace
+
+float Canvas::ScaleFactor() const {
+  const Vec2 screen = engine().screenSize();
+  if (designScreen.x <= 0.0f || designScreen.y <= 0.0f)
+    return BlendedScale(screen, referenceResolution, matchWidthOrHeight);
+  // The canvas as drawn for the design screen, fitted inside this one by its limiting side.
+  const Vec2 layout = designScreen / BlendedScale(designScreen, referenceResolution, matchWidthOrHeight);
+  return std::min(screen.x / layout.x, screen.y / layout.y);
 }
 
 Canvas* WidgetRect::canvas() const {
@@ -183,6 +196,11 @@ void Canvas::Describe(TypeBuilder<Canvas>& t) {
             return "expected a width and height above 0";  // the canvas scale divides by them
           })
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Field("designScreen", &Canvas::designScreen,
+             [](const Vec2& size) -> std::optional<std::string> {
+               if ((size.x > 0.0f && size.y > 0.0f) || (size.x == 0.0f && size.y == 0.0f)) return std::nullopt;
+               return "expected a width and height above 0, or 0 by 0 for none";
+             })
       .Field("sortOrder", &Canvas::sortOrder);
 }
 

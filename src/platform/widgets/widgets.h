@@ -24,6 +24,11 @@ class Canvas : public Component {
   Vec2 referenceResolution{1080.0f, 1920.0f};
   // 0 matches the width, 1 the height, between blends them logarithmically.
   float matchWidthOrHeight = 0.5f;
+  // The screen the layout was drawn for (0 by 0: none). When set, the canvas takes the size the
+  // rule above gives on that screen and scales it to fit inside the real one, so on any other
+  // shape the whole layout stays on screen and keeps its proportions to the height, like the 3D
+  // view (a fixed vertical field of view) behind it.
+  Vec2 designScreen{0.0f, 0.0f};
   int sortOrder = 0;
 
   // Canvas units to screen pixels.

@@ -54,6 +54,29 @@ TEST_F(WidgetLayoutTest, CanvasScaleBlendsWidthAndHeight) {
   EXPECT_NEAR(canvas->ScaleFactor(), std::sqrt(2.0f), 1e-5f);
 }
 
+TEST_F(WidgetLayoutTest, CanvasWithADesignScreenFitsItsLayoutInsideAnyShape) {
+  Canvas* canvas = engine_->Find("Canvas")->GetComponent<Canvas>();
+  canvas->matchWidthOrHeight = 0.5f;
+  canvas->designScreen = {1080, 2340};
+  // On the design screen the blend holds; elsewhere the canvas it gave (about 978 by 2120 units)
+  // fits by the limiting side, so nothing drawn for the design screen leaves the real one.
+  const float designScale = std::sqrt(2340.0f / 1920.0f);
+  const Vec2 layout = Vec2(1080, 2340) / designScale;
+  struct Case {
+    Vec2 screen;
+    float scale;
+  };
+  for (const Case& c : {Case{{1080, 2340}, designScale}, Case{{1536, 2048}, 2048 / layout.y},
+                        Case{{720, 1280}, 1280 / layout.y}, Case{{1080, 2520}, 1080 / layout.x},
+                        Case{{2160, 4680}, 2 * designScale}}) {
+    engine_->set_screenSize(c.screen);
+    EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y;
+    const Vec2 units = c.screen / canvas->ScaleFactor();
+    EXPECT_GE(units.x, layout.x - 0.01f);
+    EXPECT_GE(units.y, layout.y - 0.01f);
+  }
+}
+
 TEST(InputFieldTest, TypingHonoursTheLimitInUtf16Units) {
   EXPECT_EQ(Utf16Length("abc"), 3u);
   EXPECT_EQ(Utf16Length("\xC3\xA9t\xC3\xA9"), 3u);       // "été"
