@@ -3,6 +3,7 @@
 // case also writes a screenshot next to the test binary for a person to look at.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -124,6 +125,36 @@ TEST_P(MenuLayout, MoreGamesFitsWithItsCloseButton) {
     ASSERT_TRUE(shown) << path;
     EXPECT_TRUE(shown->Inside(static_cast<float>(s.width), static_cast<float>(s.height))) << path << " " << *shown;
   }
+}
+
+// A landscape window shows the game in a centred 3:4 frame: the game's screen (widgets, pointer,
+// screenshots) is that frame.
+TEST(LandscapeLayout, ALandscapeWindowShowsTheMenuInAPortraitFrame) {
+  TempDir data;
+  AutomationClient game({"--offscreen", "--screen", "1920x1080", "--data-dir", data.path().string()});
+  for (const char* key : {"FirstPlayername", "FirstTutorial"})
+    ASSERT_EQ(game.Send({{"op", "set_pref"}, {"key", key}, {"type", "string"}, {"value", "OK"}})["ok"], true);
+  ASSERT_EQ(game.Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
+  game.Send({{"op", "step"}, {"frames", 120}});
+  const Json ui = game.Send({{"op", "ui"}});
+  int found = 0;
+  for (const auto& w : ui["widgets"]) {
+    if (w["path"] != "Canvas/ModeButton" || w["kind"] != "image") continue;
+    ++found;
+    const float x = w["rect"][0], width = w["rect"][2];
+    EXPECT_GE(x, 0.0f);
+    EXPECT_LE(x + width, 810.0f);
+    EXPECT_NEAR(x + width * 0.5f, 405.0f, 1.0f) << "centred in the frame";
+  }
+  EXPECT_EQ(found, 1);
+  const std::string file = "layout_Menu_1920x1080.png";
+  ASSERT_EQ(game.Send({{"op", "screenshot"}, {"path", file}})["ok"], true);
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), 24));
+  const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  EXPECT_EQ(be32(16), 810);
+  EXPECT_EQ(be32(20), 1080);
 }
 
 // 9:19.5 (the shape the layout was drawn on), 9:21, 9:16 and 3:4.

@@ -660,8 +660,13 @@ void Renderer::Render() {
   if (present_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m.shown->resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m.shown->width, m.shown->height, 0, 0, m.shown->width, m.shown->height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    const int x = static_cast<int>(presentOrigin_.x), y = static_cast<int>(presentOrigin_.y);
+    if (x != 0 || y != 0) {
+      glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBlitFramebuffer(0, 0, m.shown->width, m.shown->height, x, y, x + m.shown->width, y + m.shown->height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++calls;
   }

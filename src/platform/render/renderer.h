@@ -39,6 +39,9 @@ class Renderer : public EngineSystem {
   // Called after each frame is copied to the window (which swaps buffers). Without one (offscreen)
   // frames stay in the renderer's own target, for screenshots.
   void set_present(std::function<void()> present) { present_ = std::move(present); }
+  // Where the frame's bottom-left corner goes in the window; away from the corner (a centred
+  // frame in a wider window) the rest of the window is cleared black.
+  void set_presentOrigin(Vec2 origin) { presentOrigin_ = origin; }
 
   // Writes the last drawn frame as a PNG at the screen's size; an error text or empty.
   std::string Screenshot(const std::string& path) const;
@@ -53,6 +56,7 @@ class Renderer : public EngineSystem {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::function<void()> present_;
+  Vec2 presentOrigin_{0.0f};
   RenderStats stats_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/render/quality.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
+#include "platform/window/portrait_frame.h"
 #include "platform/window/widget_input.h"
 #include "platform/window/window.h"
 
@@ -16,7 +17,7 @@ std::unique_ptr<Presentation> Presentation::Open(Mode mode, std::optional<Vec2> 
   std::unique_ptr<Presentation> p(new Presentation());
   p->mode_ = mode;
   if (mode == Mode::Headless) {
-    p->screen_ = screen.value_or(Vec2(1080.0f, 2340.0f));
+    p->screen_ = FramePortrait(screen.value_or(Vec2(1080.0f, 2340.0f))).size;
     return p;
   }
   p->window_ = Window::Open(mode == Mode::Offscreen ? Window::Mode::Offscreen : Window::Mode::Windowed, screen, error);
@@ -24,7 +25,7 @@ std::unique_ptr<Presentation> Presentation::Open(Mode mode, std::optional<Vec2> 
     noDisplay = error == "no display";
     return nullptr;
   }
-  p->screen_ = p->window_->drawableSize();
+  p->screen_ = FramePortrait(p->window_->drawableSize()).size;
   return p;
 }
 
@@ -55,6 +56,7 @@ float Presentation::BeginFrame(Engine& engine, std::optional<float> fixed) {
       if (!fixed && !firstFrame_) dt = static_cast<float>(real);
     }
     window_->PumpEvents(engine, widgets_);
+    if (renderer_) renderer_->set_presentOrigin(FramePortrait(window_->drawableSize()).origin);
   }
   firstFrame_ = false;
   return dt;

@@ -8,6 +8,7 @@
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
+#include "platform/window/portrait_frame.h"
 #include "platform/window/widget_input.h"
 
 namespace flipstick {
@@ -129,8 +130,12 @@ void Window::PumpEvents(Engine& engine, WidgetInput* widgets) {
   // Mouse positions are in window points; the game's pointer is in drawable pixels from the bottom.
   const float sx = windowW > 0 ? drawable.x / static_cast<float>(windowW) : 1.0f;
   const float sy = windowH > 0 ? drawable.y / static_cast<float>(windowH) : 1.0f;
-  auto fromMouse = [&](int x, int y) { return Vec2(static_cast<float>(x) * sx, drawable.y - static_cast<float>(y) * sy); };
-  auto fromTouch = [&](float x, float y) { return Vec2(x * drawable.x, drawable.y - y * drawable.y); };
+  // The game's screen is the portrait frame inside the drawable; positions are relative to it.
+  const PortraitFrame frame = FramePortrait(drawable);
+  auto fromMouse = [&](int x, int y) {
+    return Vec2(static_cast<float>(x) * sx, drawable.y - static_cast<float>(y) * sy) - frame.origin;
+  };
+  auto fromTouch = [&](float x, float y) { return Vec2(x * drawable.x, drawable.y - y * drawable.y) - frame.origin; };
   // A device or driver that reports a NaN or infinite position must not reach the game (the
   // throw would carry it into the physics): a press or move there is dropped, a release is kept
   // at the last good position so the pointer does not stay down.
@@ -200,7 +205,7 @@ void Window::PumpEvents(Engine& engine, WidgetInput* widgets) {
       default: break;
     }
   }
-  engine.set_screenSize(drawableSize());
+  engine.set_screenSize(FramePortrait(drawableSize()).size);
 
   // Text input (the soft keyboard on phones) is on while a field has the focus.
   const bool wantText = widgets && widgets->focused();
@@ -208,7 +213,7 @@ void Window::PumpEvents(Engine& engine, WidgetInput* widgets) {
     textInput_ = wantText;
     if (wantText) {
       const ScreenRect r = widgets->focusedRect();
-      SDL_Rect area{static_cast<int>(r.x / sx), static_cast<int>((drawable.y - r.y - r.height) / sy),
+      SDL_Rect area{static_cast<int>((r.x + frame.origin.x) / sx), static_cast<int>((drawable.y - r.y - r.height - frame.origin.y) / sy),
                     static_cast<int>(r.width / sx), static_cast<int>(r.height / sy)};
       SDL_SetTextInputRect(&area);
       SDL_StartTextInput();
