@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a library header is included outside src/platform/: game code and core talk to
+# Fails when a library header is included outside src/platform/ and src/server/: game code and core talk to
 # the libraries only through the engine layer. Two deliberate exceptions: core/math.h names
 # glm's vector types (the value types every layer shares), and src/app/ (the program itself)
 # parses the command line with CLI11 and speaks the automation protocol in JSON. Game code
@@ -19,10 +19,10 @@ while IFS= read -r line; do
   [[ "$header" =~ ^($STANDARD)$ ]] && continue
   [[ "$file" == src/core/math.h && "$header" == glm/* ]] && continue
   [[ "$file" == src/app/* && ( "$header" == CLI/* || "$header" == nlohmann/* ) ]] && continue
-  echo "check_includes: $file includes <$header>; only src/platform/ includes library headers" >&2
+  echo "check_includes: $file includes <$header>; only src/platform/ and src/server/ include library headers" >&2
   status=1
 done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' src \
-           | grep -v '^src/platform/' | sed -E 's/^([^:]+):[0-9]+:/\1:/')
+           | grep -v -E '^src/(platform|server)/' | sed -E 's/^([^:]+):[0-9]+:/\1:/')
 
 while IFS= read -r line; do
   echo "check_includes: ${line%%:*} names glm directly; use the helpers of core/math.h" >&2

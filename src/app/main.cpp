@@ -10,8 +10,10 @@
 #include "app/options.h"
 #include "app/save_notice.h"
 #include "core/random.h"
-#include "platform/content/component_types.h"
+#include "platform/app/android_storage.h"
 #include "platform/app/application.h"
+#include "platform/app/bundled_content.h"
+#include "platform/content/component_types.h"
 #include "platform/content/content_library.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics_system.h"
@@ -38,11 +40,17 @@ int CheckContent(const Options& options) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunGame(int argc, char** argv) {
   Options options;
   if (auto exit = ParseOptions(argc, argv, options)) return *exit;
+  if (const auto android = AndroidStorageDir(); !android.empty()) {
+    // The content ships in the package's assets, which only SDL can read; the loaders want files.
+    std::string error;
+    if (UnpackBundledContent("", android, error).empty()) {
+      log::Error("cannot start: ", error);
+      return 1;
+    }
+  }
   if (options.checkContent) return CheckContent(options);
 
   // One game per profile folder, for the life of the process (see ProfileLock).
@@ -89,7 +97,7 @@ int main(int argc, char** argv) {
   }
   // Build settings (content/config.json), links and rewarded videos. Runs without a display
   // only log the links they would open.
-  InstallAppServices(engine, options.contentDir, options.headless || options.offscreen);
+  InstallAppServices(engine, options.contentDir, options.headless || options.offscreen, options.server);
   SaveNotice::Install(engine);
 
   const auto& build = engine.content().buildScenes();
@@ -127,3 +135,12 @@ int main(int argc, char** argv) {
   engine.SendApplicationQuit();
   return exitCode;
 }
+
+}  // namespace
+
+#ifdef __ANDROID__
+// SDL's Java glue loads libmain.so and calls SDL_main on the game's thread.
+extern "C" __attribute__((visibility("default"))) int SDL_main(int argc, char** argv) { return RunGame(argc, argv); }
+#else
+int main(int argc, char** argv) { return RunGame(argc, argv); }
+#endif

@@ -9,9 +9,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/app/android_storage.h"
+
 namespace flipstick {
 
 std::filesystem::path DefaultDataDir() {
+  if (const auto android = AndroidStorageDir(); !android.empty()) return android / "profile";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "flipstick";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "flipstick";
@@ -19,6 +22,8 @@ std::filesystem::path DefaultDataDir() {
 }
 
 std::filesystem::path DefaultContentDir(const char* argv0) {
+  // On Android main() unpacks the package's content here first.
+  if (const auto android = AndroidStorageDir(); !android.empty()) return android / "content";
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0);
@@ -66,6 +71,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   app.add_option("--screenshot", screenshot, "With --frames: write the last frame to this PNG file");
   app.add_flag("--check-content", options.checkContent, "Validate every content file and exit");
   app.add_option("--content-dir", contentDir, "Content folder (default: the one shipped with the game)");
+  app.add_option("--server", options.server, "Room service HOST:PORT for this run, instead of the configured regions")
+      ->check([](const std::string& value) {
+        static const std::regex kHostPort(R"([A-Za-z0-9.\-]+:([1-9][0-9]{0,4}))");
+        std::smatch m;
+        return std::regex_match(value, m, kHostPort) && std::stoi(m[1]) <= 65535 ? "" : "expected HOST:PORT";
+      });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -9,7 +9,7 @@
 namespace flipstick {
 
 struct Options {
-  std::filesystem::path dataDir;  // default: $XDG_DATA_HOME/flipstick or ~/.local/share/flipstick
+  std::filesystem::path dataDir;  // default: $XDG_DATA_HOME/flipstick or ~/.local/share/flipstick (Android: internal storage)
   std::optional<uint64_t> seed;
   std::optional<Vec2> screen;     // pixels; headless default 1080x2340
   std::string scene;              // first scene; default the first of the build list
@@ -21,6 +21,7 @@ struct Options {
   std::filesystem::path screenshot;
   bool checkContent = false;
   std::filesystem::path contentDir;  // default: the content folder next to the binary
+  std::string server;                // "host:port" of the room service, instead of the configured regions
 };
 
 // Parses argv. Returns an exit code when the program should stop at once (--help, errors).

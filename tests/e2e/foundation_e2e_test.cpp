@@ -9,6 +9,7 @@
 
 #include "support/automation_client.h"
 #include "support/engine_fixture.h"
+#include "support/game_command.h"
 
 namespace flipstick::testing {
 namespace {
@@ -70,12 +71,12 @@ TEST(FoundationE2E, StdoutCarriesOnlyReplies) {
 }
 
 TEST(FoundationE2E, CheckContentPassesOnShippedContentAndFailsOnBrokenContent) {
-  EXPECT_EQ(std::system((std::string(FLIPSTICK_BINARY) + " --check-content > /dev/null").c_str()), 0);
+  EXPECT_EQ(std::system((GameCommandLine() + " --check-content > /dev/null").c_str()), 0);
   TempDir content;
   content.Write("build.json", R"({"scenes": ["Broken"]})");
   content.Write("scenes/Broken.json", R"({"objects": [{"name": "A", "components": [{"type": "Image", "color": 7}]}]})");
   const std::string out = (content.path() / "out.txt").string();
-  const int status = std::system((std::string(FLIPSTICK_BINARY) + " --check-content --content-dir " +
+  const int status = std::system((GameCommandLine() + " --check-content --content-dir " +
                                   content.path().string() + " > " + out).c_str());
   EXPECT_NE(status, 0);
   std::ifstream in(out);

@@ -17,6 +17,7 @@
 #include "platform/widgets/widgets.h"
 #include "platform/window/window.h"
 #include "support/engine_fixture.h"
+#include "support/game_command.h"
 
 namespace flipstick::testing {
 namespace {
@@ -324,7 +325,7 @@ TEST_F(RenderTest, MuteSilencesASourceAtTheMixer) {
 TEST(ScreenshotTest, FramesAndScreenshotWriteThePngAtTheScreenSize) {
   TempDir dir;
   const auto png = dir.path() / "shot.png";
-  const std::string command = std::string(FLIPSTICK_BINARY) + " --offscreen --frames 3 --screen 200x300 --data-dir " +
+  const std::string command = GameCommandLine() + " --offscreen --frames 3 --screen 200x300 --data-dir " +
                               (dir.path() / "data").string() + " --screenshot " + png.string() + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(png, std::ios::binary);

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/game_command.h"
+
 namespace flipstick::testing {
 
 void ExecGame(const std::vector<std::string>& args) {
-  std::vector<std::string> all{FLIPSTICK_BINARY};
+  std::vector<std::string> all = GameCommand();
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

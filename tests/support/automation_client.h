@@ -9,13 +9,13 @@
 
 namespace flipstick::testing {
 
-// In a forked child: replaces the process with FLIPSTICK_BINARY run with `args`.
+// In a forked child: replaces the process with the game (GameCommand) run with `args`.
 [[noreturn]] void ExecGame(const std::vector<std::string>& args);
 
 class AutomationClient {
  public:
   using Json = nlohmann::json;
-  // Starts FLIPSTICK_BINARY with `--automation` and `args` (add --headless or --offscreen).
+  // Starts the game (GameCommand) with `--automation` and `args` (add --headless or --offscreen).
   explicit AutomationClient(const std::vector<std::string>& args);
   ~AutomationClient();
   AutomationClient(const AutomationClient&) = delete;

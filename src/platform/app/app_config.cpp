@@ -1,5 +1,8 @@
 #include "platform/app/app_config.h"
 
+#include <cmath>
+#include <regex>
+
 #include "platform/content/json_file.h"
 
 namespace flipstick {
@@ -17,6 +20,30 @@ constexpr const char* kOtherGames[AppConfig::kStoreLinkCount] = {
     "games.flipstick.jellyjump",   "games.flipstick.boxfort",      "games.flipstick.slingsheep",
     "games.flipstick.dartdash",    "games.flipstick.bridgebuild",  "games.flipstick.ballooncrush",
     "games.flipstick.tinytruck",   "games.flipstick.wallwhack"};
+
+// The "online" section: room service regions, the default port and the timeouts.
+void ReadOnline(const Json& online, JsonReader& read, net::OnlineSettings& out) {
+  static const std::regex kHostPort(R"([A-Za-z0-9.\-]+:([1-9][0-9]{0,4}))");
+  read.Known(online, "/online", {"servers", "port", "connectTimeout", "disconnectTimeout"}, "setting");
+  if (online.contains("servers")) {
+    const Json& servers = online["servers"];
+    bool good = servers.is_array();
+    std::smatch m;
+    for (size_t i = 0; good && i < servers.size(); ++i) {
+      good = servers[i].is_string();
+      const std::string text = good ? servers[i].get<std::string>() : "";
+      good = good && std::regex_match(text, m, kHostPort) && std::stoi(m[1]) <= 65535;
+    }
+    if (good) out.servers = servers.get<std::vector<std::string>>();
+    else read.Fail("/online/servers", "expected an array of \"host:port\" strings");
+  }
+  float port = out.port;
+  read.Number(online, "/online", "port", 1.0f, 65535.0f, port);
+  if (port != std::floor(port)) read.Fail("/online/port", "expected a whole number");
+  else out.port = static_cast<uint16_t>(port);
+  read.Number(online, "/online", "connectTimeout", 0.1f, 60.0f, out.connectTimeout);
+  read.Number(online, "/online", "disconnectTimeout", 1.0f, 120.0f, out.disconnectTimeout);
+}
 
 }  // namespace
 
@@ -40,7 +67,7 @@ void AppConfig::Read(const std::filesystem::path& file, std::vector<ContentError
   const Json& root = *parsed;
   JsonReader read(shown, problems);
   if (!root.is_object()) return read.Fail("/", "expected an object");
-  read.Known(root, "", {"ads", "storePage", "storeLinks"}, "setting");
+  read.Known(root, "", {"ads", "storePage", "storeLinks", "online"}, "setting");
 
   if (read.Object(root, "", "ads")) {
     const Json& account = root["ads"];
@@ -63,6 +90,7 @@ void AppConfig::Read(const std::filesystem::path& file, std::vector<ContentError
       read.Fail("/storeLinks", "expected an array of " + std::to_string(kStoreLinkCount) + " non-empty strings");
     }
   }
+  if (read.Object(root, "", "online")) ReadOnline(root["online"], read, online);
 }
 
 }  // namespace flipstick

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/content/content_error.h"
+#include "platform/network/online_settings.h"
 
 namespace flipstick {
 
@@ -29,6 +30,7 @@ struct AppConfig {
   AdsConfig ads;
   std::string storePage;                // this game's own store page (the rate prompt)
   std::vector<std::string> storeLinks;  // kStoreLinkCount entries, other games, in popup order
+  net::OnlineSettings online;           // where the room service is (README.md, "Online play")
 
   AppConfig();
   // The defaults, overridden entry by entry from `file`. Problems ("config.json: /ads/x:

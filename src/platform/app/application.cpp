@@ -4,6 +4,7 @@
 
 #include "platform/ads/house_ads.h"
 #include "platform/log/log.h"
+#include "platform/network/room_client_system.h"
 #include "platform/scene/engine.h"
 
 namespace flipstick {
@@ -38,13 +39,15 @@ Application::UrlOpener LoggingUrlOpener() {
   };
 }
 
-void InstallAppServices(Engine& engine, const std::filesystem::path& contentDir, bool headless) {
+void InstallAppServices(Engine& engine, const std::filesystem::path& contentDir, bool headless, const std::string& server) {
   std::vector<std::string> errors;
   AppConfig config = AppConfig::Load(contentDir / "config.json", errors);
   for (const auto& e : errors) log::Warning("settings: ", e, " (the default is kept)");
   errors.clear();
   std::vector<HouseAdCreative> creatives = LoadHouseAdCreatives(contentDir / "ads", errors);
   for (const auto& e : errors) log::Warning("house ads: ", e, " (that creative is left out)");
+  if (!server.empty()) config.online.servers = {server};
+  engine.AddSystem(std::make_unique<net::RoomClientSystem>(config.online));
   Application& app = Application::Install(engine, config, headless ? LoggingUrlOpener() : SystemUrlOpener());
   HouseAdsProvider::Install(engine, config.ads.houseAds, std::move(creatives),
                             [&app](int storeLink) { app.OpenStoreLink(storeLink); });

@@ -43,6 +43,8 @@ Application::UrlOpener LoggingUrlOpener();
 
 // Reads content/config.json of `contentDir` and installs the Application and the rewarded
 // video provider on `engine`. Headless runs log links instead of opening them.
-void InstallAppServices(Engine& engine, const std::filesystem::path& contentDir, bool headless);
+// `server` ("host:port"), when given, replaces the configured room service regions for this run.
+void InstallAppServices(Engine& engine, const std::filesystem::path& contentDir, bool headless,
+                        const std::string& server = "");
 
 }  // namespace flipstick

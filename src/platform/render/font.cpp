@@ -2,17 +2,28 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#ifndef __ANDROID__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "platform/app/android_storage.h"
 #include "platform/log/log.h"
 
 namespace flipstick {
 
 namespace {
 
+#ifdef __ANDROID__
+// Android has no fontconfig: the font ships in the package, unpacked with the content.
+std::string FindFont() {
+  const auto file = AndroidStorageDir() / "content" / "fonts" / "DejaVuSans-Bold.ttf";
+  return std::filesystem::exists(file) ? file.string() : std::string();
+}
+#else
 std::string FindFont() {
   std::string file;
   if (!FcInit()) return file;
@@ -32,6 +43,7 @@ std::string FindFont() {
   FcPatternDestroy(pattern);
   return file;
 }
+#endif
 
 }  // namespace
 

@@ -1,0 +1,28 @@
+#pragma once
+// Numbers both ends of the room protocol agree on (docs/protocol.md, "Limits").
+#include <cstddef>
+#include <cstdint>
+
+namespace flipstick::net {
+
+inline constexpr uint32_t kProtocolVersion = 1;
+
+// ENet channels: room traffic is reliable and ordered, motion unreliable and sequenced.
+inline constexpr uint8_t kReliableChannel = 0;
+inline constexpr uint8_t kMotionChannel = 1;
+inline constexpr size_t kChannelCount = 2;
+
+inline constexpr size_t kMaxPacketBytes = 4096;
+inline constexpr size_t kMaxArguments = 16;
+inline constexpr size_t kMaxStringBytes = 256;     // any string: names, arguments, properties
+inline constexpr size_t kMaxProperties = 32;       // per room
+inline constexpr size_t kMaxLobbyProperties = 32;  // names listed for matching
+inline constexpr size_t kMaxMotionRecords = 64;    // per motion packet
+
+// View ids: actor a owns [a * kViewsPerActor + 1, (a + 1) * kViewsPerActor - 1] for the objects
+// it instantiates (owned or room-owned); ids 1 .. kViewsPerActor - 1 are the scene's own views,
+// present in every room.
+inline constexpr int32_t kViewsPerActor = 100000;
+inline constexpr int32_t kMaxActorNumber = INT32_MAX / kViewsPerActor - 1;
+
+}  // namespace flipstick::net

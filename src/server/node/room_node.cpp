@@ -1,0 +1,245 @@
+#include "server/node/room_node.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include <enet/enet.h>
+
+#include "platform/network/wire/limits.h"
+
+namespace flipstick::server {
+
+namespace {
+
+// The data a client sends with a disconnect when it leaves on purpose.
+constexpr uint32_t kClientLeaving = 1;
+
+// How long a dropped peer has to acknowledge its disconnect before its slot is taken back.
+constexpr double kGoodbyeSeconds = 2.0;
+// Connects that never complete must not fill the slots: the sweep resets a connection still
+// half-open after a second (a real handshake takes one round trip), and keeps at most a few
+// half-open at once from one address and port (one socket connecting over and over).
+constexpr double kHalfOpenSweepSeconds = 0.25;
+constexpr double kHalfOpenSeconds = 1.0;
+constexpr int kHalfOpenPerSocket = 16;
+
+bool IsHalfOpen(const ENetPeer& peer) {
+  return peer.state == ENET_PEER_STATE_CONNECTING || peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+         peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+std::string AddressText(const ENetAddress& address) {
+  char ip[64] = "?";
+  enet_address_get_host_ip(&address, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(address.port);
+}
+
+// ENet keeps a global state; initialising it once per process is enough.
+bool InitialiseEnet() {
+  static const bool ok = enet_initialize() == 0;
+  return ok;
+}
+
+}  // namespace
+
+double NodeClockSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct RoomNode::Peers {
+  std::unordered_map<PeerId, ENetPeer*> byId;
+  // Dropped peers still saying goodbye; reset when they take too long, so a client that
+  // never answers the disconnect cannot keep a slot.
+  struct Leaving {
+    ENetPeer* peer;
+    uint32_t connectId;
+    double deadline;
+  };
+  std::vector<Leaving> leaving;
+  // Connections seen half-open (ENet's handshake not finished): by slot, the connect id and
+  // when the sweep first saw it.
+  struct HalfOpen {
+    uint32_t connectId;
+    double since;
+  };
+  std::unordered_map<size_t, HalfOpen> halfOpen;
+  double lastSweep = 0;
+};
+
+std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, std::string& error) {
+  if (!InitialiseEnet()) {
+    error = "ENet could not be initialised";
+    return nullptr;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host_ip(&address, options.host.c_str()) != 0) {
+    error = "not an IP address: " + options.host;
+    return nullptr;
+  }
+  address.port = options.port;
+  ENetHost* host = enet_host_create(&address, options.maxPeers, net::kChannelCount, 0, 0);
+  if (!host) {
+    error = "cannot listen on " + options.host + ":" + std::to_string(options.port) + " (in use?)";
+    return nullptr;
+  }
+  ENetAddress bound{};
+  enet_socket_get_address(host->socket, &bound);
+  return std::unique_ptr<RoomNode>(new RoomNode(options, std::move(log), host, bound.port));
+}
+
+RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t port)
+    : options_(options),
+      log_(std::move(log)),
+      host_(host),
+      port_(port),
+      rules_(options.name, options.directory ? *options.directory : directory_, options.limits, log_,
+             options.publicAddress),
+      peers_(std::make_unique<Peers>()),
+      lastStats_(NodeClockSeconds()) {}
+
+RoomNode::~RoomNode() {
+  ShutDown();
+  enet_host_destroy(host_);
+}
+
+void RoomNode::Run(const std::atomic<bool>& stop) {
+  while (!stop.load(std::memory_order_relaxed)) Poll(5);
+  ShutDown();
+}
+
+void RoomNode::Poll(uint32_t waitMs) {
+  ENetEvent event;
+  double batchTaken = 0;
+  uint64_t received = 0;
+  // Bounded, so a flood cannot starve the sending half of the loop.
+  for (int handled = 0; handled < 4096; ++handled) {
+    const int got = handled == 0 ? enet_host_service(host_, &event, waitMs) : enet_host_check_events(host_, &event);
+    if (got <= 0) break;
+    const double now = NodeClockSeconds();
+    if (handled == 0) batchTaken = now;
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        const PeerId id = nextPeerId_++;
+        event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+        enet_peer_timeout(event.peer, 0, options_.peerTimeoutMs, options_.peerTimeoutMs);
+        peers_->byId[id] = event.peer;
+        rules_.Connected(id, AddressText(event.peer->address), now);
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        const PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        ++received;
+        if (id != 0)
+          rules_.Received(id, event.channelID,
+                          std::string_view(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength), now);
+        enet_packet_destroy(event.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        const PeerId id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(event.peer->data));
+        event.peer->data = nullptr;
+        if (id != 0) {
+          peers_->byId.erase(id);
+          rules_.Disconnected(id, event.data == kClientLeaving ? "client disconnected" : "connection lost");
+        }
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+  const double now = NodeClockSeconds();
+  rules_.Tick(now);
+  if (now - peers_->lastSweep >= kHalfOpenSweepSeconds) SweepHalfOpen(now);
+  Flush();
+  if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
+  if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
+}
+
+void RoomNode::SweepHalfOpen(double now) {
+  peers_->lastSweep = now;
+  std::unordered_map<size_t, Peers::HalfOpen> seen;
+  std::unordered_map<uint64_t, int> perSocket;
+  size_t reset = 0;
+  for (size_t slot = 0; slot < host_->peerCount; ++slot) {
+    ENetPeer& peer = host_->peers[slot];
+    if (!IsHalfOpen(peer)) continue;
+    const auto before = peers_->halfOpen.find(slot);
+    const double since = before != peers_->halfOpen.end() && before->second.connectId == peer.connectID ? before->second.since : now;
+    const uint64_t socket = uint64_t(peer.address.host) << 16 | peer.address.port;
+    if (now - since > kHalfOpenSeconds || ++perSocket[socket] > kHalfOpenPerSocket) {
+      enet_peer_reset(&peer);
+      ++reset;
+    } else {
+      seen[slot] = {peer.connectID, since};
+    }
+  }
+  peers_->halfOpen = std::move(seen);
+  if (reset > 0) log_("reset " + std::to_string(reset) + " connections that never completed");
+}
+
+void RoomNode::Flush() {
+  for (Outgoing& out : rules_.TakeOutgoing()) {
+    const bool reliable = out.channel == net::kReliableChannel;
+    ENetPacket* packet = enet_packet_create(out.bytes->data(), out.bytes->size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    for (PeerId to : out.to) {
+      const auto found = peers_->byId.find(to);
+      if (found != peers_->byId.end()) enet_peer_send(found->second, out.channel, packet);
+    }
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  }
+  const double now = NodeClockSeconds();
+  for (const PeerDrop& drop : rules_.TakeDrops()) {
+    const auto found = peers_->byId.find(drop.peer);
+    if (found == peers_->byId.end()) continue;
+    ENetPeer* peer = found->second;
+    peer->data = nullptr;  // what it still sends is ignored
+    // A refusal the client should read goes out first; any other drop cuts the queue.
+    const bool explained = drop.reason == net::Reason::ProtocolMismatch || drop.reason == net::Reason::ShuttingDown;
+    if (explained) enet_peer_disconnect_later(peer, static_cast<uint32_t>(drop.reason));
+    else enet_peer_disconnect(peer, static_cast<uint32_t>(drop.reason));
+    peers_->leaving.push_back({peer, peer->connectID, now + kGoodbyeSeconds});
+    peers_->byId.erase(found);
+  }
+  std::erase_if(peers_->leaving, [&](const Peers::Leaving& l) {
+    if (l.peer->connectID != l.connectId || l.peer->state == ENET_PEER_STATE_DISCONNECTED) return true;  // gone
+    if (now < l.deadline) return false;
+    enet_peer_reset(l.peer);
+    return true;
+  });
+  // No flush here: the next service call sends first thing, and every flush walks all peers.
+}
+
+void RoomNode::ShutDown() {
+  if (peers_->byId.empty()) return;
+  rules_.ShutDown();
+  Flush();
+  enet_host_flush(host_);
+  // Give the farewell packets a moment to leave; peers that do not answer are reset.
+  const double until = NodeClockSeconds() + 0.2;
+  ENetEvent event;
+  while (NodeClockSeconds() < until && enet_host_service(host_, &event, 10) >= 0)
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+}
+
+void RoomNode::LogStats(double now) {
+  const double seconds = now - lastStats_;
+  const ServiceCounters& c = rules_.counters();
+  std::ostringstream line;
+  line.precision(0);
+  line << std::fixed << "stats: " << rules_.roomCount() << " rooms, " << rules_.peerCount() << " peers, in "
+       << (c.packetsIn - statsBase_.packetsIn) / seconds << " msg/s " << (c.bytesIn - statsBase_.bytesIn) / seconds
+       << " B/s, out " << (c.packetsOut - statsBase_.packetsOut) / seconds << " msg/s "
+       << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
+       << ", dropped " << c.drops - statsBase_.drops << ", held p50 " << turnaround_.Percentile(0.5) * 1e6
+       << " us p99 " << turnaround_.Percentile(0.99) * 1e6 << " us";
+  log_(line.str());
+  turnaround_.Reset();
+  statsBase_ = c;
+  lastStats_ = now;
+}
+
+}  // namespace flipstick::server
