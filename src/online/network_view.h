@@ -3,18 +3,10 @@
 // all three from the player object before its first frame; the room client (online play) fills
 // them in. Until that client exists they carry only their data, so templates can hold them.
 #include "platform/content/describe.h"
+#include "platform/room/network_view.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
-
-// One object under one view id in every peer of a room; owned (isMine) on the peer that made
-// it, and by the master client for room-owned objects.
-class NetworkView : public Component {
- public:
-  int viewID = 0;
-  bool isMine = false;
-  static void Describe(TypeBuilder<NetworkView>& t);
-};
 
 // Online: eases a remote copy towards the motion its owner last sent. No behaviour offline.
 class NetworkSmoothing : public Component {
