@@ -1,12 +1,14 @@
 // Game logic plus physics of each offline mode, headless, with the shipped content: one minute
 // of game time (3600 frames of 1/60 s) of endless play by a scripted player who swipes through
 // the engine's input queue whenever the object is ready, and restarts the scene when the play
-// ends. Reported per 60 Hz frame, with heap allocations per frame. Scene loads are not timed.
+// ends. Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame, with heap
+// allocations per frame. Scene loads are not timed.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +113,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, throws = 0, restarts = 0;
+  std::vector<double> frameTimes;  // filled outside the counted allocations
   for (auto _ : state) {
     Random::Seed(1);
     HeadlessGame game(scene);
@@ -136,6 +139,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
       runSeconds += took;
       worst = std::max(worst, took);
+      frameTimes.push_back(took);
     }
     throws += player.throws();
     seconds += runSeconds;
@@ -145,6 +149,11 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   const double frameCount = static_cast<double>(frames);
   state.counters["us_per_frame"] = seconds / frameCount * 1e6;
   state.counters["worst_frame_us"] = worst * 1e6;
+  if (!frameTimes.empty()) {
+    const auto p99 = frameTimes.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(frameTimes.size() - 1) * 0.99);
+    std::nth_element(frameTimes.begin(), p99, frameTimes.end());
+    state.counters["p99_frame_us"] = *p99 * 1e6;
+  }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());

@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libfontconfig-dev fonts-dejavu-core
   libbullet-dev libsqlite3-dev libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev
-  libenet-dev libmsgpack-cxx-dev
+  libenet-dev libmsgpack-cxx-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -61,6 +61,13 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1024, 100000000))->capture_default_str();
   app.add_option("--cache-entries", options.limits.cacheEntriesPerRoom, "Buffered entries per room")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--redis", options.redis,
+                 "Join a cluster: redis://[:PASSWORD@]HOST[:PORT][/DB] of the shared room directory (docs/scaling.md)");
+  app.add_option("--advertise", options.publicAddress,
+                 "HOST:PORT the other nodes send clients to (default: the listen address; 127.0.0.1 for 0.0.0.0)");
+  app.add_option("--node-expiry", options.nodeExpirySeconds,
+                 "Seconds after which a silent node leaves the directory (heartbeat every third of it)")
+      ->check(CLI::Range(1.0, 60.0))->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   if (!SplitAddress(listen, options.host, options.port)) {

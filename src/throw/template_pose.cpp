@@ -10,7 +10,7 @@ namespace flipstick {
 
 Vec3 TemplateRootPosition(Engine& engine, std::string_view templateName) {
   std::vector<ContentError> errors;
-  const Json* body = engine.content().Load("templates/" + std::string(templateName) + ".json", errors);
+  const Json* body = engine.content().Template(templateName, errors);
   Vec3 position{0.0f};
   if (!body || !body->is_object()) return position;
   const auto it = body->find("position");

@@ -230,6 +230,56 @@ TEST_F(RenderTest, TextDrawsInsideItsRectangleAndFollowsItsAlignment) {
   }
 }
 
+TEST_F(RenderTest, ShadowedTextHasASoftShadowBelowRightAndPlainTextNone) {
+  // White text on white: only the shadow can show.
+  Start(R"({"environment": {"clearColor": "#FFFFFF"}, "objects": [{"name": "Canvas",
+    "components": [{"type": "Canvas", "matchWidthOrHeight": 0}, {"type": "WidgetRect"}], "children": [
+      {"name": "Label", "components": [{"type": "WidgetRect", "sizeDelta": [500, 300]},
+        {"type": "Text", "text": "O", "fontSize": 200, "color": "#FFFFFF", "alignment": "MiddleCenter", "shadow": true}]}]}]})",
+        {540, 960});
+  Text* text = engine_->Find("Canvas/Label")->GetComponent<Text>();
+  for (const bool shadow : {true, false}) {
+    SCOPED_TRACE(shadow ? "shadowed" : "plain");
+    text->shadow = shadow;
+    Draw();
+    int darkened = 0, soft = 0, darkest = 255;
+    int minX = width_, maxX = -1, minY = height_, maxY = -1;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const int v = At(x, y).x;
+        if (v > 250) continue;
+        ++darkened;
+        soft += v > 170;
+        darkest = std::min(darkest, v);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+    if (!shadow) {
+      EXPECT_EQ(darkened, 0);
+      continue;
+    }
+    ASSERT_GT(darkened, 300);
+    // Black at 45 %: never darker than that, and fading out over a band of lighter greys.
+    EXPECT_NEAR(darkest, 140, 12);
+    EXPECT_GT(soft, darkened / 5);
+    // Blurred, not just anti-aliased: under the glyph's middle it takes pixels to reach full shade.
+    int fadeStart = -1, fullShade = -1;
+    for (int y = 0; y < height_ / 2 && fullShade < 0; ++y) {
+      const int v = At(width_ / 2, y).x;
+      if (fadeStart < 0 && v <= 250) fadeStart = y;
+      if (v <= darkest + 10) fullShade = y;
+    }
+    ASSERT_GE(fadeStart, 0);
+    ASSERT_GE(fullShade, 0);
+    EXPECT_GE(fullShade - fadeStart, 3);
+    // Shifted right and down (rows count up from the bottom) of the glyph, which is centred.
+    EXPECT_GT(maxX - width_ / 2, width_ / 2 - minX);
+    EXPECT_GT(height_ / 2 - minY, maxY - height_ / 2);
+    // A round glyph's shadow is round: its quad leaves no box, so the bounding corners are clear.
+    for (const auto& [x, y] : {std::pair{minX, minY}, {maxX, minY}, {minX, maxY}, {maxX, maxY}})
+      EXPECT_GT(At(x, y).x, 245) << x << "," << y;
+  }
+}
+
 TEST_F(RenderTest, EachPostEffectChangesThePixelsItShould) {
   Start(std::string(R"({"environment": {"clearColor": "#000000", "skyTop": "#4080C0", "skyHorizon": "#4080C0"}, "objects": [
     {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}, {"type": "PostProcessProfile"}]},

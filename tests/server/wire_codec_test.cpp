@@ -14,7 +14,9 @@ std::vector<ClientPacket> EveryClientPacket() {
   return {Hello{kProtocolVersion, "1.5"},
           CreateRoom{"", 6, {{"KestravoTypeGame1SizeRoom6", std::string("KestravoTypeGame1SizeRoom6")}, {"n", int32_t(-3)}},
                      {"KestravoTypeGame1SizeRoom6"}, true, false},
+          CreateRoom{"", 2, {}, {}, true, true, true},  // protocol 2: placed by a handover
           JoinRoom{"local-1f"},
+          JoinRoom{"n1-3a-1f", "5e1c0ffee"},  // protocol 2: with the ticket of a handover
           JoinRandomRoom{{{"k", 2.0f}, {"b", true}}, 4, MatchingMode::SerialMatching},
           LeaveRoom{},
           SetRoomProperties{{{"x", std::string("y")}}, false, std::nullopt},
@@ -37,7 +39,8 @@ std::vector<ServerPacket> EveryServerPacket() {
           Destroyed{300001},
           Message{2, 4, "SyncTime", {int32_t(4), 12.25f}},
           MotionRelay{2, 17, {{200001, "state"}}},
-          Left{}};
+          Left{},
+          Redirect{"10.0.0.7:27650", "n2-4b-7", "9f00d1"}};
 }
 
 template <class Packet> void ExpectSame(const Packet& a, const Packet& b) {
@@ -62,6 +65,14 @@ TEST(WireCodec, EveryPacketRoundTripsWithItsTypes) {
 }
 
 // A whole-number float stays a float: int and float arguments must never trade places.
+TEST(WireCodec, OutsideARedirectPacketsKeepTheirProtocolOneLayout) {
+  // A protocol 1 node reads exactly these field counts (the first byte is the array header).
+  EXPECT_EQ(static_cast<uint8_t>(Encode(ClientPacket{CreateRoom{"", 2, {}, {}, true, true, false}})[0]), 0x97);
+  EXPECT_EQ(static_cast<uint8_t>(Encode(ClientPacket{JoinRoom{"r", ""}})[0]), 0x92);
+  EXPECT_EQ(static_cast<uint8_t>(Encode(ClientPacket{CreateRoom{"", 2, {}, {}, true, true, true}})[0]), 0x98);
+  EXPECT_EQ(static_cast<uint8_t>(Encode(ClientPacket{JoinRoom{"r", "t"}})[0]), 0x93);
+}
+
 TEST(WireCodec, ArgumentTypesAreKept) {
   const std::vector<Value> arguments = {2.0f, int32_t(2), 0.0f, int32_t(0), true, std::string("2"), -1.0f};
   ClientPacket back;

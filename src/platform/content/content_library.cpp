@@ -171,7 +171,7 @@ Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, cons
       Fail(file, Pointer(pointer, "template"), "expected a template name");
       return nullptr;
     }
-    const std::string name = j["template"].get<std::string>();
+    const std::string& name = j["template"].get_ref<const std::string&>();
     if (!IsContentName(name)) {
       Fail(file, Pointer(pointer, "template"), "expected a template name inside content/templates");
       return nullptr;
@@ -180,12 +180,12 @@ Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, cons
       Fail(file, Pointer(pointer, "template"), "templates nested too deeply (a template that contains itself?)");
       return nullptr;
     }
-    const std::string templateFile = "templates/" + name + ".json";
-    const Json* body = library_.Load(templateFile, errors_);
+    const Json* body = library_.Template(name, errors_);
     if (!body) {
       Fail(file, Pointer(pointer, "template"), "expected the name of a template in content/templates");
       return nullptr;
     }
+    const std::string& templateFile = library_.templates_.find(name)->second.path;
     Object* root = BuildObject(*body, templateFile, "", parent, nullptr, depth + 1);
     if (!root) return nullptr;
     if (j.contains("name")) {
@@ -348,11 +348,19 @@ bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<
   return errors.size() == before;
 }
 
+const Json* ContentLibrary::Template(std::string_view name, std::vector<ContentError>& errors) {
+  if (auto it = templates_.find(name); it != templates_.end()) return it->second.body;
+  std::string file = "templates/" + std::string(name) + ".json";
+  const Json* body = Load(file, errors);
+  if (body) templates_.emplace(std::string(name), TemplateFile{std::move(file), body});
+  return body;
+}
+
 Object* ContentLibrary::Instantiate(std::string_view templateName, Scene& into, Transform* parent,
                                     std::vector<ContentError>& errors) {
-  const std::string file = "templates/" + std::string(templateName) + ".json";
-  const Json* body = Load(file, errors);
+  const Json* body = Template(templateName, errors);
   if (!body) return nullptr;
+  const std::string& file = templates_.find(templateName)->second.path;
   const size_t before = errors.size();
   Object* root = nullptr;
   {

@@ -51,6 +51,8 @@ class ContentLibrary {
 
   // A parsed file, cached; null (with an error) when missing or not JSON.
   const Json* Load(const std::string& relativePath, std::vector<ContentError>& errors);
+  // The parsed file of a template; once found, looked up again without building its path.
+  const Json* Template(std::string_view name, std::vector<ContentError>& errors);
 
  private:
   friend class ContentBuilder;
@@ -61,6 +63,11 @@ class ContentLibrary {
   std::vector<std::string> buildScenes_;
   std::vector<ContentError> buildListErrors_;
   std::map<std::string, Json, std::less<>> cache_;
+  struct TemplateFile {
+    std::string path;  // relative, as content errors name it
+    const Json* body;
+  };
+  std::map<std::string, TemplateFile, std::less<>> templates_;
 };
 
 }  // namespace flipstick

@@ -5,6 +5,27 @@
 
 namespace flipstick {
 
+namespace {
+
+// Whether an extrusion of the outline has faces. Templates are decoded each time they are
+// built, so outlines seen before are answered without triangulating them again.
+bool EnclosesArea(const std::vector<Vec2>& outline) {
+  static std::vector<std::pair<std::vector<Vec2>, bool>> seen;
+  for (const auto& [o, encloses] : seen)
+    if (o == outline) return encloses;
+  const bool encloses = MakeExtrusion(outline, 1.0f).triangleCount() > 0;
+  seen.emplace_back(outline, encloses);
+  return encloses;
+}
+
+}  // namespace
+
+FieldHash& FieldHash::Mix(const MeshShape& s) {
+  Mix(s.kind).Mix(s.size).Mix(s.radius).Mix(s.height).Mix(s.tubeRadius).Mix(s.segments).Mix(s.rings).Mix(s.depth);
+  for (const Vec2& v : s.outline) Mix(v);
+  return Mix(s.outline.size());
+}
+
 MeshData BuildMesh(const MeshShape& s) {
   switch (s.kind) {
     case MeshKind::Box: return MakeBox(s.size);
@@ -118,7 +139,7 @@ std::optional<std::string> DecodeMeshShape(const Json& j, MeshShape& v) {
   }
   if (out.kind == MeshKind::Extrusion) {
     if (out.outline.empty()) return std::string("\"outline\": an Extrusion needs an outline of at least 3 points");
-    if (MakeExtrusion(out.outline, out.depth).triangleCount() == 0)
+    if (!EnclosesArea(out.outline))
       return std::string("\"outline\": expected a polygon that encloses some area");
   }
   v = std::move(out);

@@ -11,6 +11,8 @@
 //   {"shape": "Extrusion", "outline": [[0, 0], [1, 0], [0, 1]], "depth": 0.2}
 // A bare name ("Sphere") is that shape with its defaults.
 #include <array>
+#include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,23 @@ struct MeshShape {
 };
 
 MeshData BuildMesh(const MeshShape& shape);
+
+// A hash of the fields (FNV-1a, continuing from `seed`): caches of what is built from a shape
+// find it again without building anything.
+class FieldHash {
+ public:
+  template <class T> FieldHash& Mix(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* p = reinterpret_cast<const unsigned char*>(&value);
+    for (size_t i = 0; i < sizeof(T); ++i) h_ = (h_ ^ p[i]) * 1099511628211ull;
+    return *this;
+  }
+  FieldHash& Mix(const MeshShape& s);
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 1469598103934665603ull;
+};
 
 namespace detail {
 std::optional<std::string> DecodeMeshShape(const Json& j, MeshShape& v);

@@ -122,6 +122,13 @@ void RoomClient::ChooseRegion() {
   Region* best = nullptr;
   for (Region& region : regions_)
     if (region.answeredAfter >= 0 && (!best || region.answeredAfter < best->answeredAfter)) best = &region;
+  if (!best && handingOver_ && !returning_) {
+    // The node a handover named does not answer (it died a moment ago): back to the first.
+    log::Info("room client: ", handOver_.address, " does not answer, back to ", handOverFrom_);
+    returning_ = true;
+    StartConnecting({handOverFrom_});
+    return;
+  }
   if (!best) {
     if (usingLocalDefault_ && !triedHosting_) {
       // Nothing on the loopback default: this game becomes the service for this machine. If
@@ -147,7 +154,7 @@ void RoomClient::ChooseRegion() {
 
 void RoomClient::FailConnect(const char* cause) {
   CloseHost();
-  handOverRoom_.clear();
+  handingOver_ = returning_ = false;
   handOvers_ = 0;
   ResetRoom();
   state_ = ConnectionState::Disconnected;
@@ -158,6 +165,8 @@ void RoomClient::FailConnect(const char* cause) {
 
 void RoomClient::LoseConnection(const char* cause) {
   CloseHost();
+  handingOver_ = returning_ = false;
+  handOvers_ = 0;
   ResetRoom();
   state_ = ConnectionState::Disconnected;
   pendingMotion_.clear();
@@ -165,26 +174,55 @@ void RoomClient::LoseConnection(const char* cause) {
   events_->OnDisconnected(cause);
 }
 
-// The room lives on another node: move there and join it, as one join to the game (no second
-// OnConnectedToServer; a failure ends as any failed connection does).
-void RoomClient::HandOver(const std::string& address, const std::string& room) {
+// The room lives on another node (or a new room is to be made there): move there and join it
+// (or create it), as one join to the game: no second OnConnectedToServer, only the answer.
+void RoomClient::HandOver(const Redirect& redirect) {
   constexpr int kMaxHandOvers = 3;
   if (++handOvers_ > kMaxHandOvers) {
+    const bool creating = state_ == ConnectionState::CreatingRoom;
     state_ = ConnectionState::ConnectedToServer;
     handOvers_ = 0;
-    if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
+    if (creating) events_->OnCreateRoomFailed(Reason::ServerFull, "handed over too many times");
+    else if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
     else events_->OnJoinRoomFailed(Reason::RoomNotFound, "handed over too many times");
     return;
   }
-  log::Info("room client: room ", room, " is on ", address, ", moving there");
+  log::Info("room client: room ", redirect.room.empty() ? "to make" : redirect.room, " is on ", redirect.address,
+            ", moving there");
+  handingOver_ = true;
+  returning_ = false;
+  handOver_ = redirect;
+  handOverFrom_ = serverAddress_;
   enet_peer_disconnect_now(server_, kClientLeaving);
   server_ = nullptr;
   usingLocalDefault_ = false;
-  handOverRoom_ = room;
-  StartConnecting({address});
+  StartConnecting({redirect.address});
+}
+
+// Welcomed where a handover led: ask there what the first node could not give. Back on the
+// first node (the other did not answer), a new room is made here after all, and a join
+// answers "no match".
+void RoomClient::AskWhereHandedOver() {
+  handingOver_ = false;
+  if (handOver_.room.empty()) {
+    state_ = ConnectionState::CreatingRoom;
+    net::CreateRoom create = lastCreate_;
+    create.placed = true;
+    Send(create, kReliableChannel);
+  } else if (returning_) {
+    state_ = ConnectionState::ConnectedToServer;
+    handOvers_ = 0;
+    if (joiningAtRandom_) events_->OnJoinRandomFailed(Reason::NoMatch);
+    else events_->OnJoinRoomFailed(Reason::RoomNotFound, "the room's node does not answer");
+  } else {
+    state_ = ConnectionState::JoiningRoom;
+    Send(net::JoinRoom{handOver_.room, handOver_.ticket}, kReliableChannel);
+  }
+  returning_ = false;
 }
 
 void RoomClient::Disconnect() {
+  handingOver_ = returning_ = false;
   if (!server_ && regions_.empty()) return;
   if (!server_) {  // still connecting: nothing to say goodbye to
     CloseHost();
@@ -268,16 +306,16 @@ bool RoomClient::Send(const ClientPacket& packet, uint8_t channel) {
 bool RoomClient::CreateRoom(const RoomOptions& options) {
   if (state_ != ConnectionState::ConnectedToServer || options.maxPlayers == 0) return false;
   state_ = ConnectionState::CreatingRoom;
-  return Send(net::CreateRoom{options.name, options.maxPlayers, options.properties, options.lobbyProperties, options.open,
-                              options.visible},
-              kReliableChannel);
+  lastCreate_ = net::CreateRoom{options.name, options.maxPlayers, options.properties, options.lobbyProperties,
+                                options.open, options.visible, false};
+  return Send(lastCreate_, kReliableChannel);
 }
 
 bool RoomClient::JoinRoom(const std::string& name) {
   if (state_ != ConnectionState::ConnectedToServer) return false;
   state_ = ConnectionState::JoiningRoom;
   joiningAtRandom_ = false;
-  return Send(net::JoinRoom{name}, kReliableChannel);
+  return Send(net::JoinRoom{name, ""}, kReliableChannel);
 }
 
 bool RoomClient::JoinRandomRoom(const Properties& expected, uint8_t expectedMaxPlayers, MatchingMode mode) {
@@ -411,11 +449,7 @@ void RoomClient::Handle(const ServerPacket& packet) {
         if constexpr (std::is_same_v<T, Welcome>) {
           if (state_ != ConnectionState::Authenticating) return;
           log::Info("room client: connected to ", serverAddress_, " (node ", p.node, ")");
-          if (!handOverRoom_.empty()) {  // the join that sent us here goes on
-            state_ = ConnectionState::JoiningRoom;
-            Send(net::JoinRoom{std::exchange(handOverRoom_, {})}, kReliableChannel);
-            return;
-          }
+          if (handingOver_) return AskWhereHandedOver();  // the join that sent us here goes on
           state_ = ConnectionState::ConnectedToServer;
           events_->OnConnectedToServer();
         } else if constexpr (std::is_same_v<T, Refused>) {
@@ -497,7 +531,7 @@ void RoomClient::Handle(const ServerPacket& packet) {
           for (const MotionRecord& record : p.records)
             if (room_.objects.count(record.viewId)) events_->OnMotion(p.sender, record.viewId, record.bytes);
         } else if constexpr (std::is_same_v<T, Redirect>) {
-          if (state_ == ConnectionState::JoiningRoom) HandOver(p.address, p.room);
+          if (state_ == ConnectionState::JoiningRoom || state_ == ConnectionState::CreatingRoom) HandOver(p);
         } else if constexpr (std::is_same_v<T, Left>) {
           ResetRoom();
           state_ = ConnectionState::ConnectedToServer;

@@ -136,7 +136,8 @@ class RoomClient {
   void ChooseRegion();
   void FailConnect(const char* cause);
   void LoseConnection(const char* cause);
-  void HandOver(const std::string& address, const std::string& room);
+  void HandOver(const Redirect& redirect);
+  void AskWhereHandedOver();
   void HandlePacket(std::string_view bytes);
   void Handle(const ServerPacket& packet);
   bool Send(const ClientPacket& packet, uint8_t channel);
@@ -155,11 +156,16 @@ class RoomClient {
   std::vector<Region> regions_;
   double connectDeadline_ = 0;
   bool usingLocalDefault_ = false;
-  // Handed over to another node: the room to join there once welcomed, and how many times in
-  // a row (a guard against nodes that send each other round).
-  std::string handOverRoom_;
+  // Handed over to another node: the room to join there once welcomed (with the place held
+  // for this client), or the room to create there; how many times in a row (a guard against
+  // nodes that send each other round); and the node to go back to if that one does not answer.
+  bool handingOver_ = false;
+  Redirect handOver_;
   int handOvers_ = 0;
+  std::string handOverFrom_;
+  bool returning_ = false;
   bool joiningAtRandom_ = false;  // a failure is told as the join-random's, even after a move
+  net::CreateRoom lastCreate_;    // made again where a handover leads
   bool triedHosting_ = false;
   std::unique_ptr<LocalServiceHost> localHost_;
   RoomState room_;

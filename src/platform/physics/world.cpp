@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
@@ -35,6 +36,40 @@ constexpr float kMinimumHalfExtent = 1e-4f;
 btTransform Pose(const Vec3& position, const Quat& rotation) { return btTransform(ToBt(rotation), ToBt(position)); }
 
 btTransform ObjectPose(const Transform& t) { return Pose(t.position(), t.rotation()); }
+
+// What a mesh collider's shape is made from, per shape and world scale: the scaled mesh, its
+// volume and its convex hull. Content names few shapes, so they are kept for the run: a
+// template built again during play makes no mesh and computes no hull.
+struct MeshGeometry {
+  MeshShape shape;
+  Vec3 scale;
+  std::vector<Vec3> positions;
+  std::vector<uint32_t> indices;
+  float volume = 0.0f;
+  std::vector<btVector3> hull;  // the points on the convex hull
+};
+
+const MeshGeometry& GeometryOf(const MeshShape& shape, const Vec3& scale) {
+  static std::unordered_multimap<uint64_t, MeshGeometry> geometries;
+  const uint64_t key = FieldHash().Mix(shape).Mix(scale).value();
+  const auto [first, last] = geometries.equal_range(key);
+  for (auto it = first; it != last; ++it)
+    if (it->second.scale == scale && it->second.shape == shape) return it->second;
+  MeshData mesh = BuildMesh(shape);
+  for (Vec3& p : mesh.positions) p *= scale;
+  MeshGeometry g{shape, scale, {}, {}, 0.0f, {}};
+  if (mesh.triangleCount() > 0) {
+    const float volume = ComputeVolume(mesh);
+    const Vec3 size = ComputeBounds(mesh).size();
+    g.volume = volume > 0.0f ? volume : size.x * size.y * size.z;
+    btConvexHullShape hull(&mesh.positions[0].x, static_cast<int>(mesh.positions.size()), static_cast<int>(sizeof(Vec3)));
+    hull.optimizeConvexHull();  // Bullet keeps only the points on the hull
+    g.hull.assign(hull.getUnscaledPoints(), hull.getUnscaledPoints() + hull.getNumPoints());
+    g.positions = std::move(mesh.positions);
+    g.indices = std::move(mesh.indices);
+  }
+  return geometries.emplace(key, std::move(g))->second;
+}
 
 ColliderRecord* RecordOf(const btCollisionObject* o) {
   return o->getUserIndex() == kColliderObject ? static_cast<ColliderRecord*>(o->getUserPointer()) : nullptr;
@@ -219,24 +254,19 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
   }
   const auto* meshCollider = dynamic_cast<const MeshCollider*>(&collider);
   if (!meshCollider) return false;
-  MeshData mesh = BuildMesh(meshCollider->mesh());
-  if (mesh.triangleCount() == 0) return false;
-  for (Vec3& p : mesh.positions) p *= scale;
+  const MeshGeometry& mesh = GeometryOf(meshCollider->mesh(), scale);
+  if (mesh.indices.size() < 3) return false;
   pose = Pose(t.position(), t.rotation());
-  const float volume = ComputeVolume(mesh);
-  const Vec3 size = ComputeBounds(mesh).size();
-  c.volume = volume > 0.0f ? volume : size.x * size.y * size.z;
+  c.volume = mesh.volume;
   if (onBody || collider.isTrigger_ || meshCollider->convex()) {
-    // Bullet keeps only the points on the hull.
-    auto hull = std::make_unique<btConvexHullShape>(&mesh.positions[0].x, static_cast<int>(mesh.positions.size()),
-                                                    static_cast<int>(sizeof(Vec3)));
-    hull->optimizeConvexHull();
+    auto hull = std::make_unique<btConvexHullShape>(&mesh.hull[0].x(), static_cast<int>(mesh.hull.size()),
+                                                    static_cast<int>(sizeof(btVector3)));
     hull->setMargin(kHullMargin);
     c.shape = std::move(hull);
     return true;
   }
-  c.vertices = std::move(mesh.positions);
-  c.indices = std::move(mesh.indices);
+  c.vertices = mesh.positions;
+  c.indices = mesh.indices;
   static_assert(sizeof(Vec3) == 3 * sizeof(btScalar), "vertices are handed to Bullet as packed floats");
   c.triangles = std::make_unique<btTriangleIndexVertexArray>(
       static_cast<int>(c.indices.size() / 3), reinterpret_cast<int*>(c.indices.data()), static_cast<int>(3 * sizeof(uint32_t)),
@@ -271,18 +301,29 @@ void World::MoveStatic(ColliderRecord& c) {
   if (t.lossyScale() != c.builtScale) return BuildStatic(c);
   const auto* box = dynamic_cast<const BoxCollider*>(c.component);
   c.object->setWorldTransform(box ? Pose(t.TransformPoint(box->center()), t.rotation()) : ObjectPose(t));
+  WakeTouching(c.object.get());  // before the bounds move, so both the old and the new are searched
   world_->updateSingleAabb(c.object.get());
-  WakeTouching(c.object.get());
   c.chain.Capture(t, nullptr);
 }
 
 void World::WakeTouching(const btCollisionObject* object) {
-  for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
-    const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-    const btCollisionObject* other = m->getBody0() == object ? m->getBody1() : m->getBody1() == object ? m->getBody0() : nullptr;
-    if (!other) continue;
-    if (BodyRecord* b = BodyOf(other); b && b->body && !b->kinematic) b->body->activate(true);
+  // Whatever touches the object overlaps its bounds where it was (the broadphase still holds
+  // them) or where it is now; the broadphase finds those bodies without a walk over every
+  // contact of the world, which a prop that moves every step would pay each time.
+  struct Waker : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (BodyRecord* b = BodyOf(o); b && b->body && !b->kinematic) b->body->activate(true);
+      return true;
+    }
+  } waker;
+  btVector3 lo, hi;
+  object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
+  if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle()) {
+    lo.setMin(proxy->m_aabbMin);
+    hi.setMax(proxy->m_aabbMax);
   }
+  broadphase_->aabbTest(lo, hi, waker);
 }
 
 void World::TakeOut(ColliderRecord& c) {

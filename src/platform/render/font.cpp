@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -47,7 +48,11 @@ std::string FindFont() {
 
 }  // namespace
 
-GlyphAtlas::GlyphAtlas() : pixels_(static_cast<size_t>(kSize) * kSize, 0) {}
+float GlyphAtlas::ShadowOffset(int size) { return std::max(1.0f, static_cast<float>(size) * 0.05f); }
+
+float GlyphAtlas::ShadowBlur(int size) { return std::min(std::max(1.5f, ShadowOffset(size) * 0.8f), 3.0f); }
+
+GlyphAtlas::GlyphAtlas() = default;
 
 GlyphAtlas::~GlyphAtlas() {
   for (auto& [size, font] : fonts_) TTF_CloseFont(font);
@@ -100,93 +105,160 @@ int GlyphAtlas::Kerning(int size, uint32_t previous, uint32_t codepoint) {
 
 void GlyphAtlas::Clear() {
   glyphs_.clear();
-  std::fill(pixels_.begin(), pixels_.end(), uint8_t{0});
+  staging_.clear();
+  uploads_.clear();
   shelfX_ = shelfY_ = kGap;
   shelfHeight_ = 0;
-  dirtyMin_ = 0;
-  dirtyMax_ = kSize - 1;
+  cleared_ = true;
   ++generation_;
+}
+
+bool GlyphAtlas::Rasterize(int size, uint32_t codepoint, Bitmap& out, int& advance) {
+  TTF_Font* f = ok() ? Font(size) : nullptr;
+  if (!f) return false;
+  int minx = 0, maxx = 0, miny = 0, maxy = 0;
+  if (TTF_GlyphMetrics32(f, codepoint, &minx, &maxx, &miny, &maxy, &advance) != 0) return false;
+  out = {};
+  SDL_Surface* rendered = codepoint == ' ' ? nullptr : TTF_RenderGlyph32_Blended(f, codepoint, SDL_Color{255, 255, 255, 255});
+  SDL_Surface* s = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+  if (rendered) SDL_FreeSurface(rendered);
+  if (!s) return true;
+  // Crop to the covered pixels: the bitmap is a whole line tall.
+  int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+  SDL_LockSurface(s);
+  auto alpha = [&](int x, int y) {
+    return static_cast<uint8_t>(static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] >> 24);
+  };
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x)
+      if (alpha(x, y)) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  if (x1 >= x0) {
+    out.width = x1 - x0 + 1;
+    out.height = y1 - y0 + 1;
+    out.x = std::min(0, minx) + x0;
+    out.y = y0;
+    out.coverage.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x)
+        out.coverage[static_cast<size_t>(y * out.width + x)] = alpha(x0 + x, y0 + y);
+  }
+  SDL_UnlockSurface(s);
+  SDL_FreeSurface(s);
+  return true;
+}
+
+GlyphAtlas::Bitmap GlyphAtlas::Blurred(const Bitmap& glyph, int size) {
+  // The blur text shadows have always had: the mean of 5 x 5 bilinear reads spread evenly over
+  // [-blur, blur]. It is separable; along one axis a read at offset o weighs 1 - |d - o| on
+  // the texel d away, so the kernel is the mean of five tents. The bitmap grows by one texel
+  // more than the blur reaches, so it fades to nothing inside its own edge.
+  const float blur = ShadowBlur(size);
+  const int margin = static_cast<int>(std::ceil(blur)) + 1;
+  const int taps = 2 * margin + 1;
+  float kernel[16] = {};
+  for (int d = -margin; d <= margin; ++d)
+    for (int k = -2; k <= 2; ++k)
+      kernel[d + margin] += std::max(0.0f, 1.0f - std::abs(static_cast<float>(d) - static_cast<float>(k) * blur * 0.5f)) / 5.0f;
+  const int w = glyph.width, h = glyph.height;
+  Bitmap out;
+  out.width = w + 2 * margin;
+  out.height = h + 2 * margin;
+  out.x = glyph.x - margin;
+  out.y = glyph.y - margin;
+  auto coverage = [&](int x, int y) {  // of the glyph, 0 outside it
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
+    return static_cast<float>(glyph.coverage[static_cast<size_t>(y * w + x)]);
+  };
+  std::vector<float> rows(static_cast<size_t>(out.width) * static_cast<size_t>(h));  // blurred along x
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      float sum = 0.0f;
+      for (int t = 0; t < taps; ++t) sum += kernel[t] * coverage(x - margin + t - margin, y);
+      rows[static_cast<size_t>(y * out.width + x)] = sum;
+    }
+  out.coverage.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      float sum = 0.0f;
+      for (int t = 0; t < taps; ++t) {
+        const int ry = y - margin + t - margin;
+        if (ry >= 0 && ry < h) sum += kernel[t] * rows[static_cast<size_t>(ry * out.width + x)];
+      }
+      out.coverage[static_cast<size_t>(y * out.width + x)] = static_cast<uint8_t>(std::clamp(sum + 0.5f, 0.0f, 255.0f));
+    }
+  return out;
+}
+
+bool GlyphAtlas::Pack(const Bitmap& b, Glyph& g) {
+  g.x = b.x;
+  g.y = b.y;
+  g.width = b.width;
+  g.height = b.height;
+  if (b.width == 0) return true;
+  // Shelf packing with clearance.
+  if (shelfX_ + b.width + kGap > kSize) {
+    shelfX_ = kGap;
+    shelfY_ += shelfHeight_ + kGap;
+    shelfHeight_ = 0;
+  }
+  if (shelfY_ + b.height + kGap > kSize) return false;
+  uploads_.push_back({shelfX_, shelfY_, b.width, b.height, staging_.size()});
+  staging_.insert(staging_.end(), b.coverage.begin(), b.coverage.end());
+  g.u0 = static_cast<float>(shelfX_) / kSize;
+  g.v0 = static_cast<float>(shelfY_) / kSize;
+  g.u1 = static_cast<float>(shelfX_ + b.width) / kSize;
+  g.v1 = static_cast<float>(shelfY_ + b.height) / kSize;
+  shelfX_ += b.width + kGap;
+  shelfHeight_ = std::max(shelfHeight_, b.height);
+  return true;
 }
 
 const GlyphAtlas::Glyph* GlyphAtlas::Get(int size, uint32_t codepoint) {
   const uint64_t key = static_cast<uint64_t>(size) << 32 | codepoint;
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
-  TTF_Font* f = ok() ? Font(size) : nullptr;
-  if (!f) return nullptr;
+  Bitmap bitmap;
   Glyph g;
-  int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-  if (TTF_GlyphMetrics32(f, codepoint, &minx, &maxx, &miny, &maxy, &advance) != 0) {
-    if (codepoint == '?') return nullptr;
-    return Get(size, '?');
+  if (!Rasterize(size, codepoint, bitmap, g.advance)) return codepoint == '?' || !ok() ? nullptr : Get(size, '?');
+  if (!Pack(bitmap, g)) {
+    log::Info("glyph atlas full: rebuilding it");
+    Clear();
+    return Get(size, codepoint);
   }
-  g.advance = advance;
-  SDL_Surface* rendered = codepoint == ' ' ? nullptr : TTF_RenderGlyph32_Blended(f, codepoint, SDL_Color{255, 255, 255, 255});
-  SDL_Surface* s = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-  if (rendered) SDL_FreeSurface(rendered);
-  if (s) {
-    // Crop to the covered pixels: the bitmap is a whole line tall.
-    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-    SDL_LockSurface(s);
-    auto alpha = [&](int x, int y) {
-      return static_cast<uint8_t>(static_cast<const uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] >> 24);
-    };
-    for (int y = 0; y < s->h; ++y)
-      for (int x = 0; x < s->w; ++x)
-        if (alpha(x, y)) {
-          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    if (x1 >= x0) {
-      const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-      // Shelf packing with clearance, so neither filtering nor a shadow's blur reads a neighbour.
-      if (shelfX_ + w + kGap > kSize) {
-        shelfX_ = kGap;
-        shelfY_ += shelfHeight_ + kGap;
-        shelfHeight_ = 0;
-      }
-      if (shelfY_ + h + kGap > kSize) {
-        log::Info("glyph atlas full: rebuilding it");
-        SDL_UnlockSurface(s);
-        SDL_FreeSurface(s);
-        Clear();
-        return Get(size, codepoint);
-      }
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          pixels_[static_cast<size_t>(shelfY_ + y) * kSize + static_cast<size_t>(shelfX_ + x)] = alpha(x0 + x, y0 + y);
-      g.x = std::min(0, minx) + x0;
-      g.y = y0;
-      g.width = w;
-      g.height = h;
-      g.u0 = static_cast<float>(shelfX_) / kSize;
-      g.v0 = static_cast<float>(shelfY_) / kSize;
-      g.u1 = static_cast<float>(shelfX_ + w) / kSize;
-      g.v1 = static_cast<float>(shelfY_ + h) / kSize;
-      dirtyMin_ = std::min(dirtyMin_, shelfY_);
-      dirtyMax_ = std::max(dirtyMax_, shelfY_ + h);
-      shelfX_ += w + kGap;
-      shelfHeight_ = std::max(shelfHeight_, h);
-    }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
+  return &glyphs_.emplace(key, g).first->second;
+}
+
+const GlyphAtlas::Glyph* GlyphAtlas::Shadow(int size, uint32_t codepoint) {
+  const uint64_t key = 1ull << 63 | static_cast<uint64_t>(size) << 32 | codepoint;
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+  Bitmap bitmap;
+  Glyph g;
+  if (!Rasterize(size, codepoint, bitmap, g.advance)) return codepoint == '?' || !ok() ? nullptr : Shadow(size, '?');
+  if (!Pack(bitmap.width ? Blurred(bitmap, size) : bitmap, g)) {
+    log::Info("glyph atlas full: rebuilding it");
+    Clear();
+    return Shadow(size, codepoint);
   }
   return &glyphs_.emplace(key, g).first->second;
 }
 
 GLuint GlyphAtlas::texture() {
-  if (!texture_) {
-    texture_ = gl::Texture(kSize, kSize, GL_R8, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
-    dirtyMin_ = kSize;
-    dirtyMax_ = -1;
+  if (!texture_) texture_ = gl::Texture(kSize, kSize, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (cleared_) {
+    // A band of zero rows at a time: no full-size copy of the atlas on the CPU.
+    const std::vector<uint8_t> zeros(static_cast<size_t>(kSize) * 64, 0);
+    for (int y = 0; y < kSize; y += 64)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, kSize, 64, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
+    cleared_ = false;
   }
-  if (dirtyMax_ >= dirtyMin_) {
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyMin_, kSize, dirtyMax_ - dirtyMin_ + 1, GL_RED, GL_UNSIGNED_BYTE,
-                    pixels_.data() + static_cast<size_t>(dirtyMin_) * kSize);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    dirtyMin_ = kSize;
-    dirtyMax_ = -1;
-  }
+  for (const Upload& u : uploads_)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, u.x, u.y, u.width, u.height, GL_RED, GL_UNSIGNED_BYTE, staging_.data() + u.offset);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  uploads_.clear();
+  staging_.clear();
   return texture_;
 }
 

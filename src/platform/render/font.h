@@ -1,6 +1,8 @@
 #pragma once
 // Glyphs of the interface font (DejaVu Sans Bold through fontconfig) rasterised by SDL2_ttf
-// into one coverage atlas, per pixel size, on first use.
+// into one coverage atlas, per pixel size, on first use. A glyph's soft shadow is a glyph of its
+// own there: its coverage blurred once when it is packed, so drawing a shadow costs one texture
+// read like the glyph itself. Only newly packed bitmaps are kept on the CPU, until uploaded.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,8 +27,13 @@ class GlyphAtlas {
   };
 
   static constexpr int kSize = 2048;  // texels, square
-  // Clear texels around each glyph: more than a shadow's blur reaches, so it samples no neighbour.
-  static constexpr int kGap = 8;
+  // Clear texels around each bitmap, so bilinear filtering reads no neighbour.
+  static constexpr int kGap = 2;
+
+  // The shadow under text of a pixel size: its shift down and right, and how far its blur
+  // reaches, in pixels.
+  static float ShadowOffset(int size);
+  static float ShadowBlur(int size);
 
   GlyphAtlas();
   ~GlyphAtlas();
@@ -37,23 +44,41 @@ class GlyphAtlas {
   // Sizes are whole pixels, clamped to a sane range.
   static int PixelSize(float pixels);
   const Glyph* Get(int size, uint32_t codepoint);
+  // The glyph's shadow: its bitmap reaches past the glyph's by the blur, on every side.
+  const Glyph* Shadow(int size, uint32_t codepoint);
   Metrics metrics(int size);
   int Kerning(int size, uint32_t previous, uint32_t codepoint);
-  // Uploads newly rasterised glyphs; the texture is single-channel coverage.
+  // Uploads newly packed bitmaps; the texture is single-channel coverage.
   GLuint texture();
   // Glyphs may move when the atlas fills and is rebuilt; callers check this between frames.
   unsigned generation() const { return generation_; }
 
  private:
+  // A glyph's covered pixels, cropped; empty for a blank glyph.
+  struct Bitmap {
+    std::vector<uint8_t> coverage;
+    int width = 0, height = 0;
+    int x = 0, y = 0;  // as in Glyph
+  };
+  struct Upload {
+    int x, y, width, height;
+    size_t offset;  // into staging_
+  };
   _TTF_Font* Font(int size);
+  // False for a codepoint the font lacks.
+  bool Rasterize(int size, uint32_t codepoint, Bitmap& out, int& advance);
+  static Bitmap Blurred(const Bitmap& glyph, int size);
+  // Packs a bitmap and returns its glyph; false when the atlas is full.
+  bool Pack(const Bitmap& bitmap, Glyph& g);
   void Clear();
 
   std::string fontFile_;
   std::map<int, _TTF_Font*> fonts_;
   std::map<uint64_t, Glyph> glyphs_;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> staging_;
+  std::vector<Upload> uploads_;
   int shelfX_ = kGap, shelfY_ = kGap, shelfHeight_ = 0;
-  int dirtyMin_ = kSize, dirtyMax_ = -1;  // rows to upload
+  bool cleared_ = true;  // the texture must be zeroed before the next uploads
   GLuint texture_ = 0;
   unsigned generation_ = 0;
   bool ttfStarted_ = false;

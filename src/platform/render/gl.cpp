@@ -106,12 +106,12 @@ Target MakeTarget(int width, int height, bool depth, int samples) {
   return t;
 }
 
-void Resolve(const Target& t) {
+void Resolve(const Target& t, bool depth) {
   if (!t.samples) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.resolveFbo);
   glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height,
-                    GL_COLOR_BUFFER_BIT | (t.depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+                    GL_COLOR_BUFFER_BIT | (depth && t.depth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -24,9 +24,10 @@ struct Target {
   bool ok() const { return fbo != 0; }
 };
 // A framebuffer with a colour texture and optionally a depth texture; when `samples` > 1 its
-// drawing goes to multisampled renderbuffers and Resolve copies them into the textures.
+// drawing goes to multisampled renderbuffers and Resolve copies them into the textures (depth
+// only when asked: most frames never read it back).
 Target MakeTarget(int width, int height, bool depth, int samples = 0);
-void Resolve(const Target& target);
+void Resolve(const Target& target, bool depth);
 void Release(Target& target);
 
 }  // namespace flipstick::gl

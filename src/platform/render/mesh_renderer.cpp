@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/audio/audio.h"
 #include "platform/render/camera.h"
@@ -30,6 +31,20 @@ uint64_t Hash(const MeshData& mesh) {
 std::map<uint64_t, std::weak_ptr<const RenderMesh>>& Shared() {
   static std::map<uint64_t, std::weak_ptr<const RenderMesh>> shared;
   return shared;
+}
+
+// Geometry built from shape fields, by a hash of the fields. Content names a bounded set of
+// shapes, so they are kept for the run: a template built again finds its meshes here.
+struct DescribedMesh {
+  MeshShape mesh;  // when there are no parts
+  std::vector<MeshPart> parts;
+  std::shared_ptr<const RenderMesh> built;
+  uint64_t key;
+};
+
+std::unordered_multimap<uint64_t, DescribedMesh>& Described() {
+  static std::unordered_multimap<uint64_t, DescribedMesh> described;
+  return described;
 }
 
 }  // namespace
@@ -92,8 +107,24 @@ void MeshRenderer::OnCreate() {
 }
 
 void MeshRenderer::Rebuild() {
+  FieldHash hash;
+  if (parts.empty()) {
+    hash.Mix(mesh);
+  } else {
+    for (const MeshPart& part : parts) hash.Mix(part.mesh).Mix(part.position).Mix(part.rotation).Mix(part.scale);
+    hash.Mix(parts.size());
+  }
+  auto& described = Described();
+  const auto [first, last] = described.equal_range(hash.value());
+  for (auto it = first; it != last; ++it)
+    if (it->second.parts == parts && (!parts.empty() || it->second.mesh == mesh)) {
+      mesh_ = it->second.built;
+      key_ = it->second.key;
+      return;
+    }
   if (parts.empty()) SetMesh(BuildMesh(mesh));
   else SetMesh(MergeParts(parts));
+  described.emplace(hash.value(), DescribedMesh{parts.empty() ? mesh : MeshShape{}, parts, mesh_, key_});
 }
 
 void MeshRenderer::SetMesh(const MeshData& data) {

@@ -37,6 +37,8 @@ struct MeshPart {
   Vec3 position{0.0f};
   Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 scale{1.0f};
+
+  friend bool operator==(const MeshPart&, const MeshPart&) = default;
 };
 template <> struct FieldCodec<MeshPart> {
   static std::optional<std::string> Decode(const Json& j, MeshPart& v, RefResolver& r);
@@ -58,6 +60,8 @@ class MeshRenderer : public Component {
   bool castShadows = true;
 
   // Builds the geometry from `mesh` or `parts`; call again after changing them at run time.
+  // Geometry built from equal fields before is reused as it is: instantiating a template again
+  // builds and hashes no vertices.
   void Rebuild();
   // Meshes built by code (generated roads); replaces what the shape fields say.
   void SetMesh(const MeshData& data);

@@ -14,6 +14,7 @@ struct QualityLevel {
   bool shadows;
   int shadowMapSize;    // texels a side
   float shadowSoftness; // filter radius in shadow-map texels (percentage-closer filtering)
+  int shadowTaps;       // filter reads per pixel, each a 2 x 2 comparison (1 to 12)
   bool postProcessing;  // whether post-processing profiles are applied
 };
 

@@ -16,6 +16,8 @@
 
 #include <cerrno>
 
+#include <glm/gtc/matrix_inverse.hpp>
+
 #include "platform/log/log.h"
 #include "platform/content/content_library.h"
 #include "platform/render/camera.h"
@@ -68,7 +70,17 @@ struct GpuMesh {
 struct Instance {
   float model[16];
   float color[4];
+  float normal[9];  // inverse transpose of the model's 3 x 3, once per object rather than per vertex
 };
+
+// The per-instance attributes after the mesh's own three: model columns, colour, normal columns.
+constexpr GLuint kInstanceAttributes = 8;
+void PointInstanceAttributes(size_t first) {
+  const auto at = [first](size_t offset) { return reinterpret_cast<const void*>(first * sizeof(Instance) + offset); };
+  for (GLuint a = 0; a < 5; ++a) glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(a * 16));
+  for (GLuint a = 0; a < 3; ++a)
+    glVertexAttribPointer(8 + a, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, normal) + a * 12));
+}
 
 struct DrawItem {
   uint64_t sortKey;  // material first (texture, shading), then geometry
@@ -94,13 +106,14 @@ struct Renderer::Impl {
   ~Impl();
   bool Init();
   void EnsureTargets(Vec2 screen);
+  bool EnsurePostTargets();
   void ReleaseTargets();
   void Gather();
   GpuMesh& Upload(uint64_t key, const RenderMesh& mesh);
   void DrawInstanced(bool depthOnly, int& calls);
   void ShadowPass(const Camera& camera, const Light& sun, int& calls);
   void ScenePass(const Camera* camera, const Light* sun, int& calls);
-  GLuint PostPasses(const Camera& camera, const PostProcessProfile& profile, int& calls);
+  const gl::Target& PostPasses(const Camera& camera, const PostProcessProfile& profile, int& calls);
   void FullScreen(const Pass& pass, const gl::Target& target, int& calls);
   const Environment& environment();
 
@@ -116,7 +129,11 @@ struct Renderer::Impl {
   GLuint emptyVao = 0, instanceVbo = 0;
   size_t instanceCapacity = 0;
 
-  gl::Target scene, ping, pong, half0, half1, quarter0, quarter1, frame;
+  // The scene at the render scale; the frame at the screen's size only when that differs (else
+  // the scene target is the frame); the post-processing targets only once an effect runs.
+  gl::Target scene, frame, ping, pong, half0, half1, quarter0, quarter1;
+  const gl::Target* shown = nullptr;  // what the last frame ended in: widgets, screenshots, window
+  GLsync previousFrame = nullptr;     // done when the GPU has drawn the frame before this one
   gl::Target shadow;
   GLuint shadowFbo = 0, shadowTexture = 0;
   int shadowSize = 0;
@@ -139,6 +156,7 @@ struct Renderer::Impl {
 };
 
 Renderer::Impl::~Impl() {
+  if (previousFrame) glDeleteSync(previousFrame);
   ReleaseTargets();
   for (auto& [key, m] : meshes) {
     glDeleteVertexArrays(1, &m.vao);
@@ -174,8 +192,8 @@ bool Renderer::Impl::Init() {
   if (!meshProgram || !depthProgram || !sky.program || !copy.program || !widgets.ok()) return false;
   const char* names[] = {"u_viewProjection", "u_light", "u_sunDirection", "u_sunColor", "u_skyAmbient",
                          "u_groundAmbient", "u_cameraPosition", "u_fogColor", "u_fog", "u_shadowMap",
-                         "u_shadow", "u_flat", "u_textured", "u_texture"};
-  for (int i = 0; i < 14; ++i) mu[i] = gl::Uniform(meshProgram, names[i]);
+                         "u_shadow", "u_flat", "u_textured", "u_texture", "u_shadowTaps"};
+  for (int i = 0; i < 15; ++i) mu[i] = gl::Uniform(meshProgram, names[i]);
   du = gl::Uniform(depthProgram, "u_light");
   glGenVertexArrays(1, &emptyVao);
   glGenBuffers(1, &instanceVbo);
@@ -190,6 +208,7 @@ bool Renderer::Impl::Init() {
 
 void Renderer::Impl::ReleaseTargets() {
   for (gl::Target* t : {&scene, &ping, &pong, &half0, &half1, &quarter0, &quarter1, &frame}) gl::Release(*t);
+  shown = nullptr;
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   if (shadowTexture) glDeleteTextures(1, &shadowTexture);
   shadowFbo = shadowTexture = 0;
@@ -197,7 +216,7 @@ void Renderer::Impl::ReleaseTargets() {
 }
 
 void Renderer::Impl::EnsureTargets(Vec2 screen) {
-  if (screen == builtFor && builtGeneration == Quality::generation() && frame.ok()) return;
+  if (screen == builtFor && builtGeneration == Quality::generation() && scene.ok()) return;
   for (;;) {
     ReleaseTargets();
     const QualityLevel& q = Quality::current();
@@ -210,14 +229,8 @@ void Renderer::Impl::EnsureTargets(Vec2 screen) {
       log::Info("multisampling limited to ", samples, "x by this GPU");
     }
     scene = gl::MakeTarget(w, h, true, samples);
-    ping = gl::MakeTarget(w, h, false);
-    pong = gl::MakeTarget(w, h, false);
-    half0 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
-    half1 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
-    quarter0 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
-    quarter1 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
-    frame = gl::MakeTarget(sw, sh, false);
-    bool ok = scene.ok() && ping.ok() && pong.ok() && half0.ok() && half1.ok() && quarter0.ok() && quarter1.ok() && frame.ok();
+    if (w != sw || h != sh) frame = gl::MakeTarget(sw, sh, false);
+    bool ok = scene.ok() && (frame.ok() || (w == sw && h == sh));
     if (ok && q.shadows) {
       shadowSize = q.shadowMapSize;
       shadowTexture = gl::Texture(shadowSize, shadowSize, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
@@ -242,6 +255,21 @@ void Renderer::Impl::EnsureTargets(Vec2 screen) {
               Quality::levels()[static_cast<size_t>(Quality::level() - 1)].name, "\"");
     Quality::SetLevel(Quality::level() - 1);
   }
+}
+
+bool Renderer::Impl::EnsurePostTargets() {
+  if (ping.ok()) return true;
+  const int w = scene.width, h = scene.height;
+  ping = gl::MakeTarget(w, h, false);
+  pong = gl::MakeTarget(w, h, false);
+  half0 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
+  half1 = gl::MakeTarget(std::max(1, w / 2), std::max(1, h / 2), false);
+  quarter0 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
+  quarter1 = gl::MakeTarget(std::max(1, w / 4), std::max(1, h / 4), false);
+  if (ping.ok() && pong.ok() && half0.ok() && half1.ok() && quarter0.ok() && quarter1.ok()) return true;
+  log::Error("post-processing targets of ", w, "x", h, " could not be made: effects off");
+  for (gl::Target* t : {&ping, &pong, &half0, &half1, &quarter0, &quarter1}) gl::Release(*t);
+  return false;
 }
 
 const Environment& Renderer::Impl::environment() {
@@ -275,11 +303,11 @@ GpuMesh& Renderer::Impl::Upload(uint64_t key, const RenderMesh& mesh) {
                GL_STATIC_DRAW);
   // Per-instance model matrix and colour come from the shared instance buffer.
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  for (GLuint a = 0; a < 5; ++a) {
-    glEnableVertexAttribArray(3 + a);
-    glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
-    glVertexAttribDivisor(3 + a, 1);
+  for (GLuint a = 3; a < 3 + kInstanceAttributes; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
   }
+  PointInstanceAttributes(0);
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(mesh.indices.size());
   return meshes.emplace(key, g).first->second;
@@ -302,6 +330,8 @@ void Renderer::Impl::Gather() {
     item.sortKey = (static_cast<uint64_t>(item.texture) << 40) ^ (item.flat ? 1ull << 39 : 0) ^ (item.meshKey & ((1ull << 39) - 1));
     const Mat4 m = r->transform().localToWorld();
     std::memcpy(item.instance.model, &m[0][0], sizeof item.instance.model);
+    const glm::mat3 normal = glm::inverseTranspose(glm::mat3(m));
+    std::memcpy(item.instance.normal, &normal[0][0], sizeof item.instance.normal);
     std::memcpy(item.instance.color, &r->color[0], sizeof item.instance.color);
     items.push_back(item);
   }
@@ -333,9 +363,7 @@ void Renderer::Impl::DrawInstanced(bool depthOnly, int& calls) {
       glBindVertexArray(g.vao);
       // Point the instance attributes at this run.
       glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-      for (GLuint a = 0; a < 5; ++a)
-        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<const void*>(i * sizeof(Instance) + a * 16));
+      PointInstanceAttributes(i);
       if (!depthOnly) {
         glUniform1i(mu[11], first.flat ? 1 : 0);
         glUniform1i(mu[12], first.texture ? 1 : 0);
@@ -440,17 +468,24 @@ void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& call
   glUniform4f(mu[10], shadowSize ? 1.0f / static_cast<float>(shadowSize) : 0.0f, Quality::current().shadowSoftness,
               sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f, shadows ? 1.0f : 0.0f);
   glUniform1i(mu[13], 1);
+  glUniform1i(mu[14], std::clamp(Quality::current().shadowTaps, 1, 12));
   DrawInstanced(false, calls);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
 }
 
-GLuint Renderer::Impl::PostPasses(const Camera& camera, const PostProcessProfile& p, int& calls) {
-  // Each active effect reads the previous result and writes the other ping-pong target.
-  const gl::Target* current = nullptr;  // null: the resolved scene
-  auto source = [&]() { return current ? current->color : scene.color; };
-  auto next = [&]() -> const gl::Target& { return current == &ping ? pong : ping; };
+const gl::Target& Renderer::Impl::PostPasses(const Camera& camera, const PostProcessProfile& p, int& calls) {
+  // Each active effect reads the previous result and writes the other ping-pong target; the
+  // last writes the frame when it has one, so no copy follows.
+  const gl::Target* current = &scene;
+  int left = (p.depthOfField.active && dof.program) + (p.bloom.active && bloom.program) +
+             (p.colorGrading.active && grade.program) + (p.vignette.active && vignette.program);
+  auto source = [&]() { return current->color; };
+  auto next = [&]() -> const gl::Target& {
+    if (--left == 0 && frame.ok()) return frame;
+    return current == &ping ? pong : ping;
+  };
   auto bindTexture = [](int unit, GLuint texture) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -541,7 +576,7 @@ GLuint Renderer::Impl::PostPasses(const Camera& camera, const PostProcessProfile
   bindTexture(2, 0);
   bindTexture(1, 0);
   bindTexture(0, 0);
-  return source();
+  return *current;
 }
 
 // ---- the system ----------------------------------------------------------------------------
@@ -564,7 +599,7 @@ void Renderer::Render() {
   Impl& m = *impl_;
   const Vec2 screen = m.engine.screenSize();
   m.EnsureTargets(screen);
-  if (!m.frame.ok()) return;
+  if (!m.scene.ok()) return;
   int calls = 0;
   Camera* camera = Camera::main(m.engine);
   m.lights.clear();
@@ -579,9 +614,7 @@ void Renderer::Render() {
     m.Gather();
     if (sun && sun->shadows && m.shadowFbo && !m.items.empty()) m.ShadowPass(*camera, *sun, calls);
     m.ScenePass(camera, sun, calls);
-    gl::Resolve(m.scene);
 
-    GLuint image = m.scene.color;
     m.profiles.clear();
     m.engine.FindObjectsOfType(m.profiles);
     const PostProcessProfile* profile = nullptr;
@@ -590,31 +623,45 @@ void Renderer::Render() {
         profile = p;
         break;
       }
-    if (profile && Quality::current().postProcessing) image = m.PostPasses(*camera, *profile, calls);
-
-    // The scene, scaled to the screen, then the widgets at full resolution.
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(m.copy.program);
-    glUniform1i(m.copy.u[0], 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, image);
-    m.FullScreen(m.copy, m.frame, calls);
+    const bool post = profile && Quality::current().postProcessing &&
+                      (profile->depthOfField.active || profile->bloom.active || profile->colorGrading.active ||
+                       profile->vignette.active) &&
+                      m.EnsurePostTargets();
+    // Depth is read back only by depth of field.
+    gl::Resolve(m.scene, post && profile->depthOfField.active);
+    m.shown = &m.scene;
+    if (post) m.shown = &m.PostPasses(*camera, *profile, calls);
+    if (m.frame.ok() && m.shown != &m.frame) {
+      // The scene at its render scale, stretched to the screen.
+      glDisable(GL_DEPTH_TEST);
+      glUseProgram(m.copy.program);
+      glUniform1i(m.copy.u[0], 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, m.shown->color);
+      m.FullScreen(m.copy, m.frame, calls);
+      m.shown = &m.frame;
+    }
   } else {
-    // Interface-only scenes (splash, menus) skip the 3D targets.
+    // Interface-only scenes (splash, menus) skip the 3D passes.
     m.items.clear();
     const Vec4 clear = m.environment().clearColor;
-    glBindFramebuffer(GL_FRAMEBUFFER, m.frame.fbo);
-    glViewport(0, 0, m.frame.width, m.frame.height);
+    const gl::Target& display = m.frame.ok() ? m.frame : m.scene;
+    glBindFramebuffer(GL_FRAMEBUFFER, display.resolveFbo);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    m.shown = &display;
   }
+  // The widgets at the screen's full resolution, over the finished image.
+  glBindFramebuffer(GL_FRAMEBUFFER, m.shown->resolveFbo);
+  glViewport(0, 0, m.shown->width, m.shown->height);
   const int widgetCalls = m.widgets.Draw(m.engine, screen);
   calls += widgetCalls;
 
   if (present_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.frame.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.shown->resolveFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m.frame.width, m.frame.height, 0, 0, m.frame.width, m.frame.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, m.shown->width, m.shown->height, 0, 0, m.shown->width, m.shown->height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++calls;
   }
@@ -624,15 +671,25 @@ void Renderer::Render() {
   stats_.widgetCalls = widgetCalls;
   stats_.qualityLevel = Quality::level();
   if (present_) present_();
+  // This frame submitted, the one before it must be drawn: without a window's swap to pace it
+  // (offscreen), the CPU would queue frame after frame ahead of the GPU, each holding its
+  // commands in memory; one frame ahead still lets the two overlap.
+  GLsync submitted = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (m.previousFrame) {
+    glClientWaitSync(m.previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+    glDeleteSync(m.previousFrame);
+  }
+  m.previousFrame = submitted;
 }
 
 std::vector<unsigned char> Renderer::ReadFrame(int& width, int& height) const {
-  const gl::Target& f = impl_->frame;
+  static const gl::Target none;
+  const gl::Target& f = impl_->shown ? *impl_->shown : none;
   width = f.width;
   height = f.height;
   std::vector<unsigned char> pixels(static_cast<size_t>(f.width) * static_cast<size_t>(f.height) * 4);
   if (!f.ok()) return pixels;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, f.resolveFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -642,7 +699,7 @@ std::vector<unsigned char> Renderer::ReadFrame(int& width, int& height) const {
 void Renderer::Finish() const { glFinish(); }
 
 std::string Renderer::Screenshot(const std::string& path) const {
-  if (!impl_->frame.ok()) return "nothing has been drawn yet";
+  if (!impl_->shown) return "nothing has been drawn yet";
   int w = 0, h = 0;
   const std::vector<unsigned char> pixels = ReadFrame(w, h);
   // PNG rows go top first; GL's go bottom first. The frame is opaque.

@@ -12,6 +12,9 @@ layout(location = 4) in vec4 i_m1;
 layout(location = 5) in vec4 i_m2;
 layout(location = 6) in vec4 i_m3;
 layout(location = 7) in vec4 i_color;
+layout(location = 8) in vec3 i_n0;  // the model matrix's inverse transpose, for normals
+layout(location = 9) in vec3 i_n1;
+layout(location = 10) in vec3 i_n2;
 uniform mat4 u_viewProjection;
 uniform mat4 u_light;
 out vec3 v_world;
@@ -23,7 +26,7 @@ void main() {
   mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
   vec4 world = m * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = transpose(inverse(mat3(m))) * a_normal;
+  v_normal = mat3(i_n0, i_n1, i_n2) * a_normal;
   v_uv = a_uv;
   v_color = i_color;
   v_lightSpace = u_light * world;
@@ -41,6 +44,7 @@ uniform vec3 u_fogColor;
 uniform vec3 u_fog;  // start, end, on
 uniform sampler2DShadow u_shadowMap;
 uniform vec4 u_shadow;  // texel size, filter radius in texels, strength, on
+uniform int u_shadowTaps;  // filter reads, each a bilinear comparison (1 to 12)
 uniform int u_flat;
 uniform int u_textured;
 uniform sampler2D u_texture;
@@ -51,9 +55,10 @@ in vec4 v_color;
 in vec4 v_lightSpace;
 out vec4 o_color;
 
-const vec2 kDisk[12] = vec2[](vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457), vec2(-0.203, 0.621),
-                              vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
-                              vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
+// Poisson disk, ordered so that its first 4 and first 8 taps are spread evenly too.
+const vec2 kDisk[12] = vec2[](vec2(-0.840, -0.074), vec2(0.962, -0.195), vec2(-0.203, 0.621), vec2(0.185, -0.893),
+                              vec2(-0.696, 0.457), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(-0.792, -0.598),
+                              vec2(-0.326, -0.406), vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933));
 
 float Shadow(float ndl) {
   if (u_shadow.w < 0.5) return 1.0;
@@ -61,9 +66,9 @@ float Shadow(float ndl) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = u_shadow.x * (1.5 + 3.0 * (1.0 - ndl));
   float lit = 0.0;
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i < u_shadowTaps; ++i)
     lit += texture(u_shadowMap, vec3(p.xy + kDisk[i] * u_shadow.x * u_shadow.y, p.z - bias));
-  return mix(1.0, lit / 12.0, u_shadow.z);
+  return mix(1.0, lit / float(u_shadowTaps), u_shadow.z);
 }
 
 void main() {

@@ -30,15 +30,15 @@ void main() {
 }
 )";
 
-// Modes: 0 rounded rectangle (radius 0: plain), 1 circle, 3 glyph, 4 glyph shadow. Shapes always
-// sample u_picture, which is a white texel when the image has no picture.
+// Modes: 0 rounded rectangle (radius 0: plain), 1 circle, 3 glyph (a text shadow is a glyph of
+// its own). Shapes always sample u_picture, which is a white texel when the image has no picture.
 constexpr const char* kFragment = R"(
 uniform sampler2D u_atlas;
 uniform sampler2D u_picture;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_local;   // xy: pixels from the rectangle's centre; zw: half size
-in vec4 v_params;  // x: corner radius, y: mode, z: fill amount, w: blur in atlas texels
+in vec4 v_params;  // x: corner radius, y: mode, z: fill amount
 out vec4 o_color;
 float box(vec2 p, vec2 b, float r) {
   vec2 q = abs(p) - b + r;
@@ -49,12 +49,6 @@ void main() {
   vec4 c = v_color;
   if (mode == 3) {
     c.a *= texture(u_atlas, v_uv).r;
-  } else if (mode == 4) {
-    vec2 t = vec2(v_params.w) / vec2(textureSize(u_atlas, 0));
-    float a = 0.0;
-    for (int y = -2; y <= 2; ++y)
-      for (int x = -2; x <= 2; ++x) a += texture(u_atlas, v_uv + vec2(float(x), float(y)) * t * 0.5).r;
-    c.a *= a / 25.0;
   } else {
     vec2 half_ = v_local.zw;
     float d;
@@ -178,8 +172,7 @@ WidgetPass::~WidgetPass() {
   if (white_) glDeleteTextures(1, &white_);
 }
 
-void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv,
-                      float blur) {
+void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv) {
   if (color.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
   if (!picture) picture = white_;
   if (batches_.empty() || batches_.back().picture != picture)
@@ -193,7 +186,7 @@ void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius,
     const float px = sx * (hw + pad), py = sy * (hh + pad);
     const float u = sx < 0 ? uv.x - du : uv.z + du;
     const float v = sy > 0 ? uv.y - dv : uv.w + dv;  // v = 0 at the top edge
-    vertices_.push_back({cx + px, cy + py, u, v, color.r, color.g, color.b, color.a, px, py, hw, hh, radius, mode, fill, blur});
+    vertices_.push_back({cx + px, cy + py, u, v, color.r, color.g, color.b, color.a, px, py, hw, hh, radius, mode, fill, 0.0f});
   };
   corner(-1, -1), corner(1, -1), corner(1, 1);
   corner(-1, -1), corner(1, 1), corner(-1, 1);
@@ -214,11 +207,7 @@ void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style&
   if (color.a <= 0.0f) return;
   LayoutText(atlas_, text, rect, canvasScale * style.scale, layout_);
   const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
-  const float offset = std::max(1.0f, static_cast<float>(layout_.pixelSize) * 0.05f);
-  // The shadow's blur reaches `blur` texels; its quad reaches one texel further, so the shadow
-  // fades to nothing inside it (no hard edge), and both stay within the atlas's clear gap.
-  const float blur = std::min(std::max(1.5f, offset * 0.8f), (GlyphAtlas::kGap - 2) * 0.5f);
-  const float blurMargin = std::ceil(blur) + 1.0f;
+  const float offset = GlyphAtlas::ShadowOffset(layout_.pixelSize);
   for (int pass = text.shadow ? 0 : 1; pass < 2; ++pass) {
     // The shadow first: a blurred, darker copy a little below and to the right.
     const Vec4 c = pass == 0 ? Vec4(0.0f, 0.0f, 0.0f, color.a * 0.45f) : color;
@@ -234,16 +223,16 @@ void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style&
         if (!g) continue;
         if (previous) pen += static_cast<float>(atlas_.Kerning(layout_.pixelSize, previous, cp));
         previous = cp;
-        if (g->width > 0) {
-          const float blurPad = pass == 0 ? blurMargin : 0.0f;
-          const ScreenRect q{pen + static_cast<float>(g->x) + shift.x - blurPad,
-                             lineTop - static_cast<float>(g->y + g->height) + shift.y - blurPad,
-                             static_cast<float>(g->width) + blurPad * 2, static_cast<float>(g->height) + blurPad * 2};
-          const float texel = 1.0f / static_cast<float>(GlyphAtlas::kSize);
-          const Vec4 uv{g->u0 - blurPad * texel, g->v0 - blurPad * texel, g->u1 + blurPad * texel, g->v1 + blurPad * texel};
-          Quad(q, c, pass == 0 ? 4.0f : 3.0f, 0.0f, 1.0f, 0, uv, pass == 0 ? blur : 0.0f);
+        const int advance = g->advance;  // `g` does not outlive an atlas rebuild by Shadow()
+        // A shadow's bitmap is its glyph blurred, a little larger, placed to match.
+        const GlyphAtlas::Glyph* drawn = pass == 0 ? atlas_.Shadow(layout_.pixelSize, cp) : g;
+        if (drawn && drawn->width > 0) {
+          const ScreenRect q{pen + static_cast<float>(drawn->x) + shift.x,
+                             lineTop - static_cast<float>(drawn->y + drawn->height) + shift.y,
+                             static_cast<float>(drawn->width), static_cast<float>(drawn->height)};
+          Quad(q, c, 3.0f, 0.0f, 1.0f, 0, {drawn->u0, drawn->v0, drawn->u1, drawn->v1});
         }
-        pen += static_cast<float>(g->advance);
+        pen += static_cast<float>(advance);
       }
       lineTop -= layout_.lineSkip;
     }
@@ -297,20 +286,6 @@ int WidgetPass::Draw(Engine& engine, Vec2 screen) {
   std::stable_sort(canvases, canvases + n, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (int i = 0; i < n; ++i) Visit(engine, canvases[i]->object(), Style{}, canvases[i]->ScaleFactor());
   return Flush(screen);
-}
-
-void WidgetPass::DrawBackground(Vec2 screen, Vec4 top, Vec4 bottom) {
-  if (!program_) return;
-  vertices_.clear();
-  batches_.clear();
-  const float hw = screen.x * 0.5f, hh = screen.y * 0.5f;
-  batches_.push_back({0, 6, white_});
-  auto v = [&](float x, float y, const Vec4& c) {
-    vertices_.push_back({x, y, 0, 0, c.r, c.g, c.b, c.a, x - hw, y - hh, hw, hh, 0, 0, 1, 0});
-  };
-  v(0, 0, bottom), v(screen.x, 0, bottom), v(screen.x, screen.y, top);
-  v(0, 0, bottom), v(screen.x, screen.y, top), v(0, screen.y, top);
-  Flush(screen);
 }
 
 int WidgetPass::Flush(Vec2 screen) {

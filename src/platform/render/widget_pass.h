@@ -37,15 +37,13 @@ class WidgetPass {
   bool ok() const { return program_ != 0; }
   // Draws into the bound framebuffer of `screen` pixels; returns the draw calls made.
   int Draw(Engine& engine, Vec2 screen);
-  // Draws one full-screen gradient for scenes without a 3D camera.
-  void DrawBackground(Vec2 screen, Vec4 top, Vec4 bottom);
 
  private:
   struct Vertex {
     float x, y, u, v;
     float r, g, b, a;
     float lx, ly, hw, hh;
-    float radius, mode, fill, blur;
+    float radius, mode, fill, unused;
   };
   struct Batch {
     int first, count;
@@ -58,8 +56,7 @@ class WidgetPass {
     Vec2 about{0.0f};
   };
   void Visit(Engine& engine, Object& o, const Style& style, float canvasScale);
-  void Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv = {0, 0, 1, 1},
-            float blur = 0.0f);
+  void Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv = {0, 0, 1, 1});
   void EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale);
   void EmitText(const Text& text, const ScreenRect& rect, const Style& style, float canvasScale);
   int Flush(Vec2 screen);

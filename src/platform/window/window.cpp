@@ -87,8 +87,12 @@ std::unique_ptr<Window> Window::Open(Mode mode, std::optional<Vec2> size, std::s
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (mode == Mode::Windowed) flags |= SDL_WINDOW_RESIZABLE;
   else flags |= SDL_WINDOW_HIDDEN;
+  // Offscreen frames stay in the renderer's targets and nothing is drawn to the window, so its
+  // surface is kept tiny (a screen-sized one would be tens of MB of memory for nothing).
+  const Vec2 surface = mode == Mode::Offscreen ? Vec2(16.0f) : want;
+  w->offscreenSize_ = want;
   w->sdl_->window = SDL_CreateWindow("Flipstick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     static_cast<int>(want.x), static_cast<int>(want.y), flags);
+                                     static_cast<int>(surface.x), static_cast<int>(surface.y), flags);
   if (!w->sdl_->window) {
     error = SDL_GetError();
     return nullptr;
@@ -112,6 +116,7 @@ Window::~Window() {
 }
 
 Vec2 Window::drawableSize() const {
+  if (mode_ == Mode::Offscreen) return offscreenSize_;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(sdl_->window, &w, &h);
   return {static_cast<float>(w), static_cast<float>(h)};

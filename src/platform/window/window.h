@@ -42,6 +42,7 @@ class Window {
   struct Sdl;
   std::unique_ptr<Sdl> sdl_;
   Mode mode_ = Mode::Windowed;
+  Vec2 offscreenSize_{0.0f};  // the screen an offscreen window stands for
   bool vsync_ = false;
   bool textInput_ = false;
   long long touchId_ = -1;  // the finger that drives the pointer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <enet/enet.h>
 
 #include "platform/network/wire/limits.h"
+#include "server/directory/cluster_directory.h"
 
 namespace flipstick::server {
 
@@ -88,16 +90,45 @@ std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, st
   }
   ENetAddress bound{};
   enet_socket_get_address(host->socket, &bound);
-  return std::unique_ptr<RoomNode>(new RoomNode(options, std::move(log), host, bound.port));
+  NodeOptions settled = options;
+  if (!options.redis.empty()) {
+    if (!RedisAddress::Parse(options.redis, error)) {
+      enet_host_destroy(host);
+      return nullptr;
+    }
+    // Room names start with the node's name, so in a cluster each run of a node gets its own.
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(std::random_device{}() & 0xffffff));
+    settled.name = options.name + "-" + suffix;
+    if (settled.publicAddress.empty()) {
+      settled.publicAddress = (options.host == "0.0.0.0" ? "127.0.0.1" : options.host) + ":" + std::to_string(bound.port);
+      if (options.host == "0.0.0.0")
+        log("other nodes send players to " + settled.publicAddress + "; on several machines give --advertise HOST:PORT");
+    }
+  }
+  return std::unique_ptr<RoomNode>(new RoomNode(settled, std::move(log), host, bound.port));
 }
+
+namespace {
+
+// A directory of the node's own, or the cluster's in Redis; none when the caller gives one.
+std::unique_ptr<RoomDirectory> MakeDirectory(const NodeOptions& options, const RoomNode::Log& log) {
+  if (options.redis.empty()) return options.directory ? nullptr : std::make_unique<LocalRoomDirectory>();
+  std::string error;
+  ClusterOptions cluster{options.name, options.publicAddress, options.maxPeers, options.nodeExpirySeconds};
+  return std::make_unique<ClusterDirectory>(*RedisAddress::Parse(options.redis, error), cluster, log);
+}
+
+}  // namespace
 
 RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t port)
     : options_(options),
       log_(std::move(log)),
       host_(host),
       port_(port),
-      rules_(options.name, options.directory ? *options.directory : directory_, options.limits, log_,
-             options.publicAddress),
+      directory_(MakeDirectory(options, log_)),
+      cluster_(dynamic_cast<ClusterDirectory*>(directory_.get())),
+      rules_(options.name, directory_ ? *directory_ : *options.directory, options.limits, log_, options.publicAddress),
       peers_(std::make_unique<Peers>()),
       lastStats_(NodeClockSeconds()) {}
 
@@ -155,6 +186,7 @@ void RoomNode::Poll(uint32_t waitMs) {
   rules_.Tick(now);
   if (now - peers_->lastSweep >= kHalfOpenSweepSeconds) SweepHalfOpen(now);
   Flush();
+  if (cluster_ && now >= nextHeartbeat_) Heartbeat(now);
   if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
   if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
 }
@@ -225,6 +257,11 @@ void RoomNode::ShutDown() {
     if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
 }
 
+void RoomNode::Heartbeat(double now) {
+  cluster_->Heartbeat(rules_.peerCount(), rules_.roomCount());
+  nextHeartbeat_ = now + cluster_->heartbeatSeconds();
+}
+
 void RoomNode::LogStats(double now) {
   const double seconds = now - lastStats_;
   const ServiceCounters& c = rules_.counters();
@@ -236,6 +273,11 @@ void RoomNode::LogStats(double now) {
        << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
        << ", dropped " << c.drops - statsBase_.drops << ", held p50 " << turnaround_.Percentile(0.5) * 1e6
        << " us p99 " << turnaround_.Percentile(0.99) * 1e6 << " us";
+  if (cluster_) {
+    line << ", directory " << (cluster_->online() ? "online" : "OFFLINE") << " "
+         << (cluster_->roundTrips() - redisBase_) / seconds << " Redis calls/s";
+    redisBase_ = cluster_->roundTrips();
+  }
   log_(line.str());
   turnaround_.Reset();
   statsBase_ = c;

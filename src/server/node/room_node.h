@@ -28,7 +28,13 @@ struct NodeOptions {
   std::string publicAddress;
   RoomDirectory* directory = nullptr;
   ServiceLimits limits;
+  // A node of a cluster: the Redis that holds the shared room directory ("redis://host:port"),
+  // in place of `directory`. The public address defaults to the listen address.
+  std::string redis;
+  double nodeExpirySeconds = 3.0;  // a node silent this long leaves the directory
 };
+
+class ClusterDirectory;
 
 class RoomNode {
  public:
@@ -56,18 +62,22 @@ class RoomNode {
   void Flush();
   void SweepHalfOpen(double now);
   void LogStats(double now);
+  void Heartbeat(double now);
 
   NodeOptions options_;
   Log log_;
   _ENetHost* host_;
   uint16_t port_;
-  LocalRoomDirectory directory_;
+  std::unique_ptr<RoomDirectory> directory_;  // this node's own, or the cluster's
+  ClusterDirectory* cluster_ = nullptr;        // directory_, when this node is part of a cluster
+  double nextHeartbeat_ = 0;
   RoomService rules_;
   uint64_t nextPeerId_ = 1;
   struct Peers;
   std::unique_ptr<Peers> peers_;
   double lastStats_ = 0;
   ServiceCounters statsBase_;
+  uint64_t redisBase_ = 0;
   Turnaround turnaround_;
 };
 

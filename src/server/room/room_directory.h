@@ -1,8 +1,8 @@
 #pragma once
 // Where rooms are found: by name, or at random by expected properties and a matching mode.
-// The node publishes every change of a room's listing here. This node's own rooms are the
-// whole directory today; a directory shared by several nodes can sit behind the same
-// interface, answering with rooms that live elsewhere.
+// The node publishes every change of a room's listing here. Alone, a node's own rooms are
+// the whole directory; a cluster's directory (src/server/directory) shares them through Redis
+// and answers with rooms that live on other nodes.
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -32,6 +32,13 @@ struct RoomListing {
 // present among the room's lobby properties with an equal value.
 bool Matches(const RoomListing& room, const std::string& gameVersion, const net::JoinRandomRoom& request);
 
+// Where a join goes: the room (on the node at `room.node`), and the place a directory shared
+// by several nodes holds there for the joiner ("" when it holds none).
+struct Placement {
+  RoomListing room;
+  std::string ticket;
+};
+
 class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;
@@ -40,6 +47,33 @@ class RoomDirectory {
   // The room a join-random request goes to, or nothing ("no match").
   virtual std::optional<RoomListing> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) = 0;
   virtual std::optional<RoomListing> Find(const std::string& name) const = 0;
+
+  // What the node asks. A directory that holds places for joiners on their way (the cluster's,
+  // src/server/directory) answers these itself; the others need no more than the above.
+  // The room for a join-random request, and a place held in it. `anyNode` false: only rooms of
+  // the node at `here` (a client that cannot be redirected).
+  virtual std::optional<Placement> ChooseRoom(const std::string& gameVersion, const net::JoinRandomRoom& request,
+                                              bool anyNode, const std::string& here) {
+    std::optional<RoomListing> room = FindRandom(gameVersion, request);
+    if (!room || (!anyNode && room->node != here)) return std::nullopt;
+    return Placement{*room, ""};
+  }
+  // The room of that name if it lives on another node than `here`, with a place held in it;
+  // else nothing and `why`.
+  virtual std::optional<Placement> ChooseNamedRoom(const std::string& name, const std::string& gameVersion,
+                                                   const std::string& here, net::Reason& why) {
+    why = net::Reason::RoomNotFound;
+    std::optional<RoomListing> room = Find(name);
+    if (!room || room->node == here || room->gameVersion != gameVersion) return std::nullopt;
+    return Placement{*room, ""};
+  }
+  // A peer enters a room of this node: it takes the place `ticket` held for it, or a free one.
+  // False when places held for joiners on their way fill the room.
+  virtual bool TakePlace(const std::string& /*room*/, const std::string& /*ticket*/) { return true; }
+  // The address of the node a new room should live on; empty: this one.
+  virtual std::string NodeForNewRoom() { return {}; }
+  // False when a room of that name lives on another node.
+  virtual bool ClaimName(const std::string& /*name*/) { return true; }
 };
 
 // The rooms of this node, matched in memory.
@@ -51,6 +85,7 @@ class LocalRoomDirectory : public RoomDirectory {
   void Withdraw(const std::string& name) override;
   std::optional<RoomListing> FindRandom(const std::string& gameVersion, const net::JoinRandomRoom& request) override;
   std::optional<RoomListing> Find(const std::string& name) const override;
+  const std::unordered_map<std::string, RoomListing>& rooms() const { return rooms_; }
 
  private:
   std::unordered_map<std::string, RoomListing> rooms_;

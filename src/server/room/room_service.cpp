@@ -147,9 +147,9 @@ void RoomService::Handle(PeerId id, Peer& peer, net::ClientPacket& packet) {
 }
 
 void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
-  if (hello.protocol != net::kProtocolVersion) {
-    Send(id, net::Refused{Reason::ProtocolMismatch,
-                          Line("this server speaks room protocol ", net::kProtocolVersion, ", the client ", hello.protocol)});
+  if (hello.protocol < net::kOldestProtocolVersion || hello.protocol > net::kProtocolVersion) {
+    Send(id, net::Refused{Reason::ProtocolMismatch, Line("this server speaks room protocol ", net::kOldestProtocolVersion,
+                                                         " to ", net::kProtocolVersion, ", the client ", hello.protocol)});
     drops_.push_back({id, Reason::ProtocolMismatch});
     log_(Line("peer ", peer.address, " refused: protocol ", hello.protocol));
     Leave(peer, "refused");
@@ -159,7 +159,8 @@ void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
   if (hello.gameVersion.empty()) return Drop(id, Reason::Malformed, "empty game version");
   peer.welcomed = true;
   peer.gameVersion = hello.gameVersion;
-  Send(id, net::Welcome{net::kProtocolVersion, node_});
+  peer.protocol = hello.protocol;
+  Send(id, net::Welcome{hello.protocol, node_});
 }
 
 // ---------------------------------------------------------------- rooms
@@ -167,7 +168,12 @@ void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
 void RoomService::OnCreate(PeerId id, Peer& peer, const net::CreateRoom& create) {
   if (peer.room) return Fail(id, PacketType::CreateRoom, Reason::AlreadyInRoom, "already in a room");
   if (create.maxPlayers == 0) return Fail(id, PacketType::CreateRoom, Reason::BadValue, "maximum players must be 1 to 255");
-  if (!create.name.empty() && rooms_.count(create.name))
+  // In a cluster the room goes to the least loaded node; the client makes it there.
+  if (!create.placed && CanMove(peer)) {
+    const std::string node = directory_.NodeForNewRoom();
+    if (!node.empty() && node != address_) return Send(id, net::Redirect{node, "", ""});
+  }
+  if (!create.name.empty() && (rooms_.count(create.name) || !directory_.ClaimName(create.name)))
     return Fail(id, PacketType::CreateRoom, Reason::NameTaken, "a room of that name exists");
   const uint64_t serial = ++roomSerial_;
   std::string name = create.name;
@@ -190,25 +196,30 @@ void RoomService::OnJoin(PeerId id, Peer& peer, const net::JoinRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRoom, Reason::AlreadyInRoom, "already in a room");
   const auto found = rooms_.find(join.name);
   if (found == rooms_.end()) {
-    const std::optional<RoomListing> elsewhere = directory_.Find(join.name);
-    if (elsewhere && elsewhere->node != address_ && elsewhere->gameVersion == peer.gameVersion)
-      return Send(id, net::Redirect{elsewhere->node, elsewhere->name});
+    // Perhaps on another node; not after a redirect, which sends the client to its room's node.
+    Reason why = Reason::RoomNotFound;
+    if (join.ticket.empty() && CanMove(peer))
+      if (const auto there = directory_.ChooseNamedRoom(join.name, peer.gameVersion, address_, why))
+        return HandOver(id, *there);
+    return Fail(id, PacketType::JoinRoom, why, why == Reason::RoomNotFound ? "no such room" : ReasonName(why));
   }
   // A room of another game version is not there for this client.
-  if (found == rooms_.end() || found->second->gameVersion() != peer.gameVersion)
+  if (found->second->gameVersion() != peer.gameVersion)
     return Fail(id, PacketType::JoinRoom, Reason::RoomNotFound, "no such room");
   Room& room = *found->second;
   if (!room.open()) return Fail(id, PacketType::JoinRoom, Reason::RoomClosed, "the room is closed");
-  if (room.full()) return Fail(id, PacketType::JoinRoom, Reason::RoomFull, "the room is full");
+  if (room.full() || !directory_.TakePlace(room.name(), join.ticket))
+    return Fail(id, PacketType::JoinRoom, Reason::RoomFull, "the room is full");
   Enter(id, peer, room, false);
 }
 
 void RoomService::OnJoinRandom(PeerId id, Peer& peer, const net::JoinRandomRoom& join) {
   if (peer.room) return Fail(id, PacketType::JoinRandomRoom, Reason::AlreadyInRoom, "already in a room");
-  const std::optional<RoomListing> listing = directory_.FindRandom(peer.gameVersion, join);
-  if (listing && listing->node != address_) return Send(id, net::Redirect{listing->node, listing->name});
-  const auto found = listing ? rooms_.find(listing->name) : rooms_.end();
-  if (found == rooms_.end()) {
+  const std::optional<Placement> place = directory_.ChooseRoom(peer.gameVersion, join, CanMove(peer), address_);
+  if (place && place->room.node != address_) return HandOver(id, *place);
+  const auto found = place ? rooms_.find(place->room.name) : rooms_.end();
+  // The place a shared directory held here can still be gone: the room filled up meanwhile.
+  if (found == rooms_.end() || found->second->full() || !directory_.TakePlace(place->room.name, place->ticket)) {
     // The ordinary answer when there is no room yet: no log line, the client creates one.
     Send(id, net::Failed{PacketType::JoinRandomRoom, Reason::NoMatch, 0, "no open room matches"});
     return;
@@ -287,6 +298,12 @@ void RoomService::Publish(const Room& room) {
   RoomListing listing = room.Listing();
   listing.node = address_;
   directory_.Publish(listing);
+}
+
+bool RoomService::CanMove(const Peer& peer) { return peer.protocol >= 2; }
+
+void RoomService::HandOver(PeerId id, const Placement& place) {
+  Send(id, net::Redirect{place.room.node, place.room.name, place.ticket});
 }
 
 // ---------------------------------------------------------------- objects and messages

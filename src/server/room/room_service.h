@@ -80,6 +80,7 @@ class RoomService {
     double connectedAt = 0;
     bool welcomed = false;
     std::string gameVersion;
+    uint32_t protocol = 0;
     Room* room = nullptr;
     int32_t actor = 0;
     double windowStart = 0;  // the one-second window the counts below belong to
@@ -104,6 +105,10 @@ class RoomService {
   // an empty room closes.
   void Leave(Peer& peer, std::string_view why);
   void Publish(const Room& room);
+  // Whether the peer's client can be handed over to another node of a cluster.
+  static bool CanMove(const Peer& peer);
+  // Sends the peer to the node that holds its room.
+  void HandOver(PeerId id, const Placement& place);
 
   void Fail(PeerId id, net::PacketType operation, net::Reason reason, std::string detail, int32_t viewId = 0);
   void Drop(PeerId id, net::Reason reason, const std::string& detail);

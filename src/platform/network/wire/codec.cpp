@@ -16,15 +16,20 @@ namespace {
 
 // Every packet's fields in wire order (docs/protocol.md), one list for the writer and the
 // reader alike, so the two can never disagree. `io(field, name)` writes or reads one field;
-// its type says how (and with which limits).
+// its type says how (and with which limits). The last field of CreateRoom and JoinRoom came
+// with protocol 2: `io.Optional(unset)` says whether it is there (written only when set, so the
+// packet stays one a protocol 1 peer reads).
 template <class P, class IO> void Fields(P& p, IO& io) {
   using T = std::remove_const_t<P>;
   if constexpr (std::is_same_v<T, Hello>) io(p.protocol, "protocol")(p.gameVersion, "game version");
-  else if constexpr (std::is_same_v<T, CreateRoom>)
+  else if constexpr (std::is_same_v<T, CreateRoom>) {
     io(p.name, "room name")(p.maxPlayers, "max players")(p.properties, "properties")(p.lobbyProperties, "lobby properties")
         (p.open, "open")(p.visible, "visible");
-  else if constexpr (std::is_same_v<T, JoinRoom>) io(p.name, "room name");
-  else if constexpr (std::is_same_v<T, JoinRandomRoom>)
+    if (io.Optional(!p.placed)) io(p.placed, "placed");
+  } else if constexpr (std::is_same_v<T, JoinRoom>) {
+    io(p.name, "room name");
+    if (io.Optional(p.ticket.empty())) io(p.ticket, "ticket");
+  } else if constexpr (std::is_same_v<T, JoinRandomRoom>)
     io(p.expected, "expected properties")(p.maxPlayers, "max players")(p.mode, "matching mode");
   else if constexpr (std::is_same_v<T, SetRoomProperties>) io(p.properties, "properties")(p.open, "open")(p.visible, "visible");
   else if constexpr (std::is_same_v<T, SendMessage>)
@@ -51,21 +56,24 @@ template <class P, class IO> void Fields(P& p, IO& io) {
   else if constexpr (std::is_same_v<T, Message>)
     io(p.sender, "sender")(p.viewId, "view id")(p.name, "message name")(p.arguments, "arguments");
   else if constexpr (std::is_same_v<T, MotionRelay>) io(p.sender, "sender")(p.sequence, "sequence")(p.records, "records");
-  else if constexpr (std::is_same_v<T, Redirect>) io(p.address, "address")(p.room, "room");
+  else if constexpr (std::is_same_v<T, Redirect>) io(p.address, "address")(p.room, "room")(p.ticket, "ticket");
   else static_assert(std::is_same_v<T, LeaveRoom> || std::is_same_v<T, Left>, "a packet without its field list");
 }
 
 struct FieldCounter {
+  enum class Optionals { Counted, Left, AsSet } optionals = Optionals::Counted;
   size_t count = 0;
   template <class T> FieldCounter& operator()(const T&, const char*) {
     ++count;
     return *this;
   }
+  bool Optional(bool unset) const { return optionals == Optionals::Counted || (optionals == Optionals::AsSet && !unset); }
 };
 
-template <class T> size_t FieldCount() {
-  const T packet{};
-  FieldCounter counter;
+// The fields of `packet`: every one, none of the optional ones, or those it sets.
+template <class T>
+size_t FieldCount(const T& packet = T{}, FieldCounter::Optionals optionals = FieldCounter::Optionals::Counted) {
+  FieldCounter counter{optionals};
   Fields(packet, counter);
   return counter.count;
 }
@@ -77,11 +85,12 @@ class Writer {
   Writer() : pack_(buffer_) {}
 
   template <class T> std::string Packet(const T& packet) {
-    pack_.pack_array(static_cast<uint32_t>(1 + FieldCount<T>()));
+    pack_.pack_array(static_cast<uint32_t>(1 + FieldCount(packet, FieldCounter::Optionals::AsSet)));
     pack_.pack_uint8(static_cast<uint8_t>(T::kType));
     Fields(packet, *this);
     return std::string(buffer_.data(), buffer_.size());
   }
+  bool Optional(bool unset) const { return !unset; }
 
   Writer& operator()(int32_t v, const char*) { pack_.pack_int32(v); return *this; }
   Writer& operator()(uint32_t v, const char*) { pack_.pack_uint32(v); return *this; }
@@ -179,13 +188,14 @@ class Reader {
 
   template <class T> T Packet() {
     T packet{};
-    const size_t fields = 1 + FieldCount<T>();
-    if (array_.via.array.size != fields)
+    const size_t fields = 1 + FieldCount<T>(), fewest = 1 + FieldCount(packet, FieldCounter::Optionals::Left);
+    if (array_.via.array.size < fewest || array_.via.array.size > fields)
       throw Bad("expected " + std::to_string(fields) + " fields, got " + std::to_string(array_.via.array.size));
     next_ = 1;  // field 0 is the type
     Fields(packet, *this);
     return packet;
   }
+  bool Optional(bool) const { return next_ < array_.via.array.size; }
 
   Reader& operator()(int32_t& v, const char* what) { v = static_cast<int32_t>(Integer(Next(), what, INT32_MIN, INT32_MAX)); return *this; }
   Reader& operator()(uint32_t& v, const char* what) { v = static_cast<uint32_t>(Integer(Next(), what, 0, UINT32_MAX)); return *this; }

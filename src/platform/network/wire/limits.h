@@ -5,7 +5,10 @@
 
 namespace flipstick::net {
 
-inline constexpr uint32_t kProtocolVersion = 1;
+// 2 adds Redirect (a cluster's nodes move a client to the node of its room). A node still
+// serves protocol 1 clients, and never hands them over.
+inline constexpr uint32_t kProtocolVersion = 2;
+inline constexpr uint32_t kOldestProtocolVersion = 1;
 
 // ENet channels: room traffic is reliable and ordered, motion unreliable and sequenced.
 inline constexpr uint8_t kReliableChannel = 0;

@@ -39,7 +39,7 @@ enum class PacketType : uint8_t {
   Message = 74,
   MotionRelay = 75,
   Left = 76,
-  Redirect = 77,
+  Redirect = 77,  // protocol 2
 };
 
 // Why an operation failed or a peer was dropped. Sent in Failed and Refused packets and as
@@ -94,10 +94,12 @@ struct CreateRoom {
   std::vector<std::string> lobbyProperties;
   bool open = true;
   bool visible = true;
+  bool placed = false;  // protocol 2: a Redirect sent it to this node, so make it here
 };
 struct JoinRoom {
   static constexpr PacketType kType = PacketType::JoinRoom;
   std::string name;
+  std::string ticket;  // protocol 2: the place a Redirect held for this client ("" none)
 };
 struct JoinRandomRoom {
   static constexpr PacketType kType = PacketType::JoinRandomRoom;
@@ -219,11 +221,13 @@ struct MotionRelay {
 struct Left {
   static constexpr PacketType kType = PacketType::Left;
 };
-// The room asked for lives on another node: connect there and join it by name.
+// Protocol 2: the room asked for lives on another node (or a new room is to be made there):
+// connect there and join it by name with the ticket (or create it there).
 struct Redirect {
   static constexpr PacketType kType = PacketType::Redirect;
   std::string address;  // "host:port"
-  std::string room;
+  std::string room;     // empty: create the room there (CreateRoom with placed)
+  std::string ticket;   // the place held there for this client, for its JoinRoom
 };
 
 using ClientPacket = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetRoomProperties,
