@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libjack-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libfontconfig-dev fonts-dejavu-core
   libbullet-dev libsqlite3-dev libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev
   libenet-dev libmsgpack-cxx-dev libhiredis-dev redis-server
@@ -17,10 +17,12 @@ PACKAGES=(
 # The arm64 cross-build (./test --arm64): Debian's cross toolchain, user-mode emulation for the
 # tests, and the arm64 build of every library linked (multiarch, beside the native ones).
 # Header-only libraries serve both from PACKAGES, but msgpack-cxx: Debian keeps its CMake
-# package files per architecture.
+# package files per architecture. Both architectures name the same JACK development package:
+# SDL_mixer's dependencies accept either of two, which conflict, and apt could pick one per
+# architecture and remove the native build's.
 ARM64_PACKAGES=(
   crossbuild-essential-arm64 qemu-user qemu-user-binfmt python3
-  libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libsdl2-mixer-dev:arm64
+  libsdl2-dev:arm64 libsdl2-ttf-dev:arm64 libsdl2-mixer-dev:arm64 libjack-dev:arm64
   libgles-dev:arm64 libegl-dev:arm64 libgl1-mesa-dri:arm64 libegl-mesa0:arm64 libfontconfig-dev:arm64
   libbullet-dev:arm64 libsqlite3-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
   libenet-dev:arm64 libhiredis-dev:arm64 libmsgpack-cxx-dev libmsgpack-cxx-dev:arm64

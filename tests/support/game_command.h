@@ -8,9 +8,7 @@ namespace flipstick::testing {
 
 // Program and leading arguments, ready for execv (the game's own arguments go after them).
 std::vector<std::string> GameCommand();
-// The same for the room service, flipstick-server.
-std::vector<std::string> ServerCommand();
-// The game's command, joined with spaces for std::system (no part contains spaces or shell characters).
+// The same, joined with spaces for std::system (no part contains spaces or shell characters).
 std::string GameCommandLine();
 
 }  // namespace flipstick::testing

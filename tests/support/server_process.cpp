@@ -1,7 +1,5 @@
 #include "support/server_process.h"
 
-#include "support/game_command.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,8 +15,7 @@ namespace flipstick::testing {
 ServerProcess::ServerProcess(uint16_t port, const std::vector<std::string>& args) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
-  std::vector<std::string> argv = ServerCommand();
-  argv.insert(argv.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+  std::vector<std::string> argv = {FLIPSTICK_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port)};
   argv.insert(argv.end(), args.begin(), args.end());
   if (std::find(args.begin(), args.end(), "--stats-interval") == args.end()) {
     argv.push_back("--stats-interval");  // quiet unless the test wants the stats

@@ -10,7 +10,7 @@ namespace flipstick::testing {
 
 class ServerProcess {
  public:
-  // Starts flipstick-server (through the emulator on a cross build) listening on 127.0.0.1:`port` (0: a free one) with `args`
+  // Starts FLIPSTICK_SERVER_BINARY listening on 127.0.0.1:`port` (0: a free one) with `args`
   // (no stats lines unless `args` asks for them),
   // and waits for its "listening on" line.
   explicit ServerProcess(uint16_t port = 0, const std::vector<std::string>& args = {});
