@@ -44,5 +44,5 @@ elif grep -q 'nlohmann' <<<"$reached"; then
   status=1
 fi
 
-[ "$status" -eq 0 ] && echo "check_includes: library headers only in src/platform/" >&2
+[ "$status" -eq 0 ] && echo "check_includes: library headers only in src/platform/ and src/server/" >&2
 exit "$status"
