@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a library header is included outside src/platform/ and src/server/: game code and core talk to
-# the libraries only through the engine layer. Two deliberate exceptions: core/math.h names
+# Fails when a library header is included outside src/platform/ (and the room service in
+# src/server/): game code and core talk to the libraries only through the engine layer. Two deliberate exceptions: core/math.h names
 # glm's vector types (the value types every layer shares), and src/app/ (the program itself)
 # parses the command line with CLI11 and speaks the automation protocol in JSON. Game code
 # never names glm:: either; core/math.h has what it needs. The game headers, compiled
