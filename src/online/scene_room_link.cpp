@@ -12,6 +12,10 @@ Object* SceneRoomLink::InstantiateRoomObject(std::string_view path, const Vec3& 
   return room_.Instantiate(path, position, rotation, /*roomOwned=*/true);
 }
 
+Object* SceneRoomLink::InstantiateOwnedObject(std::string_view path, const Vec3& position, const Quat& rotation) {
+  return room_.Instantiate(path, position, rotation, /*roomOwned=*/false);
+}
+
 void SceneRoomLink::DestroyRoomObject(Object& object) { room_.Destroy(object); }
 
 void SceneRoomLink::SendToAll(Object& sender, std::string_view message, std::vector<RoomArg> args, bool buffered) {

@@ -13,6 +13,7 @@ class SceneRoomLink : public RoomLink {
 
   bool IsMasterClient() const override;
   Object* InstantiateRoomObject(std::string_view path, const Vec3& position, const Quat& rotation) override;
+  Object* InstantiateOwnedObject(std::string_view path, const Vec3& position, const Quat& rotation) override;
   void DestroyRoomObject(Object& object) override;
   void SendToAll(Object& sender, std::string_view message, std::vector<RoomArg> args, bool buffered) override;
 

@@ -7,6 +7,7 @@
 #include "core/preference_keys.h"
 #include "online/connection_labels.h"
 #include "online/matchmaking.h"
+#include "online/room_link.h"
 #include "platform/room/room_scene.h"
 #include "platform/widgets/widgets.h"
 #include "support/engine_fixture.h"
@@ -56,6 +57,7 @@ class MatchmakingTest : public ::testing::Test {
       {"name": "Room", "components": [{"type": "Matchmaking"}]},
       {"name": "Status", "components": [{"type": "Text"}, {"type": "ConnectionStatusLabel", "statusNetworkText": "Status"}]},
       {"name": "Ping", "components": [{"type": "Text"}, {"type": "PingLabel"}]}]})");
+    content_.Write("templates/Marker.json", R"({"name": "Marker", "components": [{"type": "NetworkView"}]})");
   }
 
   Player& Start(int typeGame, int sizeRoom) {
@@ -128,6 +130,26 @@ TEST_F(MatchmakingTest, ASecondOnlineSceneOnTheSameConnectionFindsARoomAgain) {
   a.engine->LoadScene("Online");  // a restart: the room is left with the scene
   Frames(4);
   EXPECT_TRUE(a.link->inRoom()) << "no connected event comes on a live connection; the scene asks by itself";
+}
+
+TEST_F(MatchmakingTest, PlayCodeReachesTheRoomThroughTheLinkTheSceneInstalls) {
+  Player& a = Start(2, 2);
+  Frames(3);
+  ASSERT_TRUE(a.link->inRoom());
+  RoomLink* room = RoomLink::Current();
+  ASSERT_NE(room, nullptr);
+  EXPECT_TRUE(room->IsMasterClient());
+  Object* owned = room->InstantiateOwnedObject("Gameplay4/Object/Marker", Vec3(1, 0, 0), kIdentityRotation);
+  Object* shared = room->InstantiateRoomObject("Gameplay4/Object/Marker", Vec3(2, 0, 0), kIdentityRotation);
+  ASSERT_NE(owned, nullptr);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(owned->GetComponent<NetworkView>()->ownerActor, a.link->localActor());
+  EXPECT_TRUE(shared->GetComponent<NetworkView>()->roomOwned);
+  room->DestroyRoomObject(*owned);
+  EXPECT_TRUE(owned->destroyed());
+  a.engine->LoadScene("Menu");
+  Frames(1);
+  EXPECT_EQ(RoomLink::Current(), nullptr) << "the link goes with its scene";
 }
 
 }  // namespace
