@@ -45,10 +45,7 @@ TEST(ConnectionLabels, Formats) {
 
 class MatchmakingTest : public ::testing::Test {
  protected:
-  struct Player {
-    std::unique_ptr<Engine> engine;
-    FakeRoomPeer* link = nullptr;
-  };
+  using Player = RoomPeerEngine;
 
   void SetUp() override {
     content_.Write("build.json", R"({"scenes": ["Menu", "Online"]})");
@@ -61,14 +58,9 @@ class MatchmakingTest : public ::testing::Test {
   }
 
   Player& Start(int typeGame, int sizeRoom) {
-    Player& p = players_.emplace_back();
-    p.engine = std::make_unique<Engine>(EngineConfig{content_.path(), Vec2(1080, 2340), Preferences::InMemory()});
-    RegisterAllTypesForTests(p.engine->types());
+    Player& p = players_.emplace_back(StartRoomPeer(hub_, content_.path()));
     p.engine->prefs().SetInt(keys::kTypeGame, typeGame);
     p.engine->prefs().SetInt(keys::kSizeRoom, sizeRoom);
-    auto link = hub_.NewPeer();
-    p.link = link.get();
-    p.engine->AddSystem(std::make_unique<RoomScene>(*p.engine, std::move(link)));
     EXPECT_TRUE(p.engine->LoadSceneNow("Online"));
     return p;
   }

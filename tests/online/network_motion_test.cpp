@@ -16,11 +16,7 @@ namespace {
 
 class NetworkMotionTest : public ::testing::Test {
  protected:
-  struct Peer {
-    std::unique_ptr<Engine> engine;
-    RoomScene* room = nullptr;
-    FakeRoomPeer* link = nullptr;
-  };
+  using Peer = RoomPeerEngine;
 
   void SetUp() override {
     content_.Write("build.json", R"({"scenes": ["Room"]})");
@@ -30,12 +26,7 @@ class NetworkMotionTest : public ::testing::Test {
   }
 
   Peer& Join() {
-    Peer& p = peers_.emplace_back();
-    p.engine = std::make_unique<Engine>(EngineConfig{content_.path(), Vec2(1080, 2340), Preferences::InMemory()});
-    RegisterAllTypesForTests(p.engine->types());
-    auto link = hub_.NewPeer();
-    p.link = link.get();
-    p.room = p.engine->AddSystem(std::make_unique<RoomScene>(*p.engine, std::move(link)));
+    Peer& p = peers_.emplace_back(StartRoomPeer(hub_, content_.path()));
     EXPECT_TRUE(p.engine->LoadSceneNow("Room"));
     p.link->ConnectToBestRegion("1.0");
     net::RoomOptions options;
@@ -96,10 +87,7 @@ TEST_F(NetworkMotionTest, TheOwnersObjectIsNeverMovedByTheComponents) {
 TEST_F(NetworkMotionTest, OutsideARoomSmoothingSwitchesItselfOff) {
   content_.Write("scenes/Room.json", R"({"objects": [{"name": "Lonely", "components": [
     {"type": "NetworkView", "viewID": 3}, {"type": "NetworkSmoothing"}]}]})");
-  Peer& p = peers_.emplace_back();
-  p.engine = std::make_unique<Engine>(EngineConfig{content_.path(), Vec2(1080, 2340), Preferences::InMemory()});
-  RegisterAllTypesForTests(p.engine->types());
-  p.engine->AddSystem(std::make_unique<RoomScene>(*p.engine, hub_.NewPeer()));
+  Peer& p = peers_.emplace_back(StartRoomPeer(hub_, content_.path()));
   ASSERT_TRUE(p.engine->LoadSceneNow("Room"));
   p.engine->RunFrame(0.02f);
   EXPECT_FALSE(p.engine->Find("Lonely")->GetComponent<NetworkSmoothing>()->enabled());

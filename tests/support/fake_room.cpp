@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/room/room_scene.h"
+#include "platform/scene/engine.h"
+#include "support/engine_fixture.h"
+
 namespace flipstick::testing {
 
 namespace {
@@ -191,6 +195,16 @@ void FakeRoomPeer::WriteMotion(int32_t viewId, std::string bytes) {
   if (!Controls(viewId)) return;
   sentMotion.push_back(std::to_string(viewId) + ":" + std::to_string(bytes.size()));
   hub_.Broadcast(actor_, false, [a = actor_, viewId, bytes](net::RoomEvents& e) { e.OnMotion(a, viewId, bytes); });
+}
+
+RoomPeerEngine StartRoomPeer(FakeRoomHub& hub, const std::filesystem::path& content) {
+  RoomPeerEngine p;
+  p.engine = std::make_unique<Engine>(EngineConfig{content, Vec2(1080, 2340), Preferences::InMemory()});
+  RegisterAllTypesForTests(p.engine->types());
+  auto link = hub.NewPeer();
+  p.link = link.get();
+  p.room = p.engine->AddSystem(std::make_unique<RoomScene>(*p.engine, std::move(link)));
+  return p;
 }
 
 }  // namespace flipstick::testing

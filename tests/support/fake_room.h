@@ -4,6 +4,7 @@
 // next service, buffered messages and live instantiations are replayed to a joiner in sending
 // order, and a leaving actor's objects go on every peer. No sockets, no threads, no clocks.
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,11 @@
 #include <vector>
 
 #include "platform/room/room_connection.h"
+
+namespace flipstick {
+class Engine;
+class RoomScene;
+}  // namespace flipstick
 
 namespace flipstick::testing {
 
@@ -101,5 +107,14 @@ class FakeRoomPeer : public RoomConnection {
   int32_t actor_ = 0;
   int32_t nextView_ = 0;
 };
+
+// A headless engine over `content` (every game type registered) whose room scene plays
+// through a new peer of `hub`.
+struct RoomPeerEngine {
+  std::unique_ptr<Engine> engine;
+  RoomScene* room = nullptr;
+  FakeRoomPeer* link = nullptr;
+};
+RoomPeerEngine StartRoomPeer(FakeRoomHub& hub, const std::filesystem::path& content);
 
 }  // namespace flipstick::testing

@@ -64,11 +64,7 @@ class Echo : public Component {
 
 class RoomSceneTest : public ::testing::Test {
  protected:
-  struct Peer {
-    std::unique_ptr<Engine> engine;
-    RoomScene* room = nullptr;
-    FakeRoomPeer* link = nullptr;
-  };
+  using Peer = RoomPeerEngine;
 
   void SetUp() override {
     content_.Write("build.json", R"({"scenes": ["Room", "Elsewhere"]})");
@@ -81,14 +77,9 @@ class RoomSceneTest : public ::testing::Test {
   }
 
   Peer& Join() {
-    Peer& p = peers_.emplace_back();
-    p.engine = std::make_unique<Engine>(EngineConfig{content_.path(), Vec2(1080, 2340), Preferences::InMemory()});
-    RegisterAllTypesForTests(p.engine->types());
+    Peer& p = peers_.emplace_back(StartRoomPeer(hub_, content_.path()));
     p.engine->types().Register<Chatter>("Chatter");
     p.engine->types().Register<Echo>("Echo");
-    auto link = hub_.NewPeer();
-    p.link = link.get();
-    p.room = p.engine->AddSystem(std::make_unique<RoomScene>(*p.engine, std::move(link)));
     EXPECT_TRUE(p.engine->LoadSceneNow("Room"));
     p.link->ConnectToBestRegion("1.0");
     net::RoomOptions options;
