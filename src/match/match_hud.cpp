@@ -85,6 +85,7 @@ void MatchHud::ShowSearch(float seconds, int players, int roomSize, const std::s
 }
 
 void MatchHud::ShowStatus(const std::string& status) { SetText(onlineStatusText, status); }
+void MatchHud::ShowSearchPanel() { SetActive(searchingPanel, true); }
 void MatchHud::HideSearchPanel() { SetActive(searchingPanel, false); }
 
 void MatchHud::RemoveSearchGroup() {

@@ -60,6 +60,7 @@ class MatchHud : public Component {
   // Online search and countdown.
   void ShowSearch(float seconds, int players, int roomSize, const std::string& dots);
   void ShowStatus(const std::string& status);
+  void ShowSearchPanel();
   void HideSearchPanel();
   // The search panel's whole group goes once the match starts.
   void RemoveSearchGroup();

@@ -1,5 +1,7 @@
 #include "match/match_manager.h"
 
+#include "online/network_view.h"
+
 #include "ads/ad_manager.h"
 #include "core/names.h"
 #include "core/saturating.h"
@@ -20,6 +22,8 @@ void MatchManager::OnCreate() {
   TakeInstance();
   mode_ = MatchMode{game_, online_};
   Publish(this);
+  if (NetworkView* view = GetComponent<NetworkView>(); view && mode_.online)
+    view->On("GetScoreGameplay4", this, &MatchManager::GetScoreGameplay4);
   // Online the room player manager spawns the players.
   if (!mode_.online) {
     SpawnOfflinePlayer();

@@ -165,6 +165,21 @@ void ThrowObject::SyncUseGravity(int idView, bool value) {
     if (RigidBody* body = rigidbody.get()) body->set_useGravity(value);
 }
 
+void ThrowObject::TakeRoomMessages(NetworkView& view) {
+  view.On("SyncIsKinematic", this, &ThrowObject::SyncIsKinematic);
+  view.On("SyncUseGravity", this, &ThrowObject::SyncUseGravity);
+  view.On("SetEndGame", this, &ThrowObject::SetEndGame);
+  view.On("SetDeathPlayer", this, &ThrowObject::SetDeathPlayer);
+  view.On("SetStatusNothing", this, &ThrowObject::SetStatusNothing);
+  view.On("SyncDistance", this, &ThrowObject::SyncDistance);
+  view.On("SyncScore", this, &ThrowObject::SyncScore);
+  view.On("SyncScoreGameplay4", this, &ThrowObject::SyncScoreGameplay4);
+  view.On("SyncPosition", this, &ThrowObject::SyncPosition);
+  view.On("SyncDeath", this, &ThrowObject::SyncDeath);
+  view.On("SetIDStartPositionAndSkin", this, &ThrowObject::SetIDStartPositionAndSkin);
+  view.On("DestroyMultiplayer", this, &ThrowObject::DestroyMultiplayer);
+}
+
 void ThrowObject::SetEndGame() {
   state = PlayerState::Ended;
   if (MatchLink* match = MatchLink::Current()) match->EndOnlineMatch();
