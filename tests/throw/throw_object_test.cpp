@@ -111,6 +111,7 @@ class ThrowTest : public EngineTest {
     WriteScene(scene, GameplayScene(options));
     StartEngine();
     audio_ = &AudioSystem::Install(*engine_, false);
+    audio_->recordPlays = true;
     if (prefs) prefs(engine_->prefs());
     ASSERT_TRUE(engine_->LoadSceneNow(scene));
     match_ = GameManagerGameplay1::Instance();
