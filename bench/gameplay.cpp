@@ -15,7 +15,8 @@
 #include "app/game_types.h"
 #include "app/options.h"
 #include "core/random.h"
-#include "match/game_manager_gameplay1.h"
+#include "match/match_hud.h"
+#include "match/match_manager.h"
 #include "platform/app/application.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics_system.h"
@@ -88,11 +89,11 @@ class ScriptedPlayer {
   static constexpr Vec2 kFrom{540.0f, 300.0f};
 
   bool WillThrow() const {
-    const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-    const ThrowObject* player = match ? match->mainPlayer.get() : nullptr;
-    if (!player || player->statusPlayer != StatusPlayer::Playing || !player->isReadyThrow) return false;
+    const MatchManager* match = MatchManager::Instance();
+    const ThrowObject* player = match ? match->player() : nullptr;
+    if (!player || player->state != PlayerState::Playing || !player->readyToThrow) return false;
     // A survival object is always ready; the player throws once it hangs or has landed.
-    if (player->gameplay == Gameplay::Gameplay3) return player->isStop || player->onceTime2;
+    if (player->mode().is(GameMode::Survival)) return player->pinned || player->heldAtSpawn();
     return true;
   }
 
@@ -103,9 +104,9 @@ class ScriptedPlayer {
 };
 
 bool PlayEnded() {
-  const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  const ThrowObject* player = match ? match->mainPlayer.get() : nullptr;
-  return player && player->statusPlayer == StatusPlayer::End;
+  const MatchManager* match = MatchManager::Instance();
+  const ThrowObject* player = match ? match->player() : nullptr;
+  return player && player->state == PlayerState::Ended;
 }
 
 void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {

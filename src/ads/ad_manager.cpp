@@ -1,13 +1,10 @@
 #include "ads/ad_manager.h"
 
-#include "core/saturating.h"
-#include "match/game_manager_gameplay1.h"
+#include "core/preference_keys.h"
 #include "platform/app/application.h"
+#include "platform/content/component_types.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
-#include "platform/widgets/widgets.h"
-#include "profile/preference_keys.h"
-#include "throw/throw_object.h"
 
 namespace flipstick {
 
@@ -22,7 +19,7 @@ void AdManager::OnCreate() {
     return;
   }
   // A video loaded in an earlier run is never assumed ready.
-  engine().prefs().SetString(keys::kRequestRewardAds, "");
+  SetReady(false);
   engine().KeepAcrossLoads(object());
 }
 
@@ -43,11 +40,11 @@ void AdManager::OnStart() {
   auto on = [this](Kind kind, void (AdManager::*handler)(const RewardedVideoEvent&)) {
     subscriptions_.push_back(rewardBasedVideo_->Subscribe(kind, [this, handler](const RewardedVideoEvent& e) { (this->*handler)(e); }));
   };
-  on(Kind::Loaded, &AdManager::OnRewardBasedVideoAdLoaded);
-  on(Kind::Opened, &AdManager::OnRewardBasedVideoAdOpening);
-  on(Kind::Rewarded, &AdManager::OnRewardBasedVideoAdRewarded);
-  on(Kind::FailedToLoad, &AdManager::OnRewardBasedVideoAdFailedToLoad);
-  on(Kind::Closed, &AdManager::OnRewardBasedVideoAdClosed);
+  on(Kind::Loaded, &AdManager::OnLoaded);
+  on(Kind::Opened, &AdManager::OnOpened);
+  on(Kind::Rewarded, &AdManager::OnRewarded);
+  on(Kind::FailedToLoad, &AdManager::OnFailedToLoad);
+  on(Kind::Closed, &AdManager::OnClosed);
 }
 
 void AdManager::OnDestroy() {
@@ -58,20 +55,38 @@ void AdManager::OnDestroy() {
   ReleaseInstance();
 }
 
-void AdManager::OnApplicationPause(bool paused) { isPaused = paused; }
+void AdManager::OnApplicationPause(bool paused) { paused_ = paused; }
 
-void AdManager::OnApplicationQuit() { engine().prefs().SetString(keys::kRequestRewardAds, ""); }
+void AdManager::OnApplicationQuit() { SetReady(false); }
+
+void AdManager::SetReady(bool ready) {
+  ready_ = ready;
+  engine().prefs().SetString(keys::kRequestRewardAds, ready ? keys::kOK : "");
+}
 
 void AdManager::RequestRewardAdNormal() {
-  if (engine().prefs().GetString(keys::kRequestRewardAds) != "" || !rewardBasedVideo_) return;
+  if (ready_ || !rewardBasedVideo_) return;
   // No flag marks a load in flight: a second request before the answer asks again.
   rewardBasedVideo_->Load(AdRequest{{kKeyword}}, adUnitId);
 }
 
-void AdManager::ShowRewardAdNormal() {
-  if (engine().prefs().GetString(keys::kRequestRewardAds) != keys::kOK) return;
+void AdManager::ShowRewarded(RewardKind kind, std::function<void()> paid) {
+  engine().prefs().SetInt(keys::kVideoAdRewarded, static_cast<int>(kind));
+  if (!ready_) return;
+  pendingKind_ = kind;
+  pendingPayment_ = std::move(paid);
+  rewarded_ = false;
   if (rewardBasedVideo_) rewardBasedVideo_->Show();
-  engine().prefs().SetString(keys::kRequestRewardAds, "");
+  SetReady(false);
+}
+
+void AdManager::ShowSkinTrialVideo() {
+  ShowRewarded(RewardKind::SkinTrial, [this] {
+    // The trial goes to the family selected now, a second after the reward.
+    Preferences& prefs = engine().prefs();
+    prefs.SetInt(keys::TimeIDTry(prefs.GetInt(keys::kMainIDSkin)), ReturnNowTimeBySecond());
+    RequestRewardAdNormal();
+  });
 }
 
 int AdManager::ReturnNowTimeBySecond() const {
@@ -79,70 +94,47 @@ int AdManager::ReturnNowTimeBySecond() const {
   return t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-void AdManager::StartPause() { StartRoutine(PauseGameForRewarded()); }
-
-void AdManager::OnRewardBasedVideoAdLoaded(const RewardedVideoEvent&) {
-  engine().prefs().SetString(keys::kRequestRewardAds, keys::kOK);
-  isPaused = false;
+void AdManager::OnLoaded(const RewardedVideoEvent&) {
+  SetReady(true);
+  paused_ = false;
 }
 
-void AdManager::OnRewardBasedVideoAdOpening(const RewardedVideoEvent&) { isPaused = true; }
+void AdManager::OnOpened(const RewardedVideoEvent&) { paused_ = true; }
 
-void AdManager::OnRewardBasedVideoAdRewarded(const RewardedVideoEvent&) {
-  isPaused = false;
+void AdManager::OnRewarded(const RewardedVideoEvent&) {
+  paused_ = false;
+  rewarded_ = true;
   engine().prefs().SetString(keys::kSuccessLoadAds, keys::kOK);
-  StartRoutine(HandleVideoAdRewarded());
+  StartRoutine(PayReward());
 }
 
-void AdManager::OnRewardBasedVideoAdFailedToLoad(const RewardedVideoEvent& e) {
+void AdManager::OnFailedToLoad(const RewardedVideoEvent& e) {
   log::Debug("ads: rewarded video failed to load: ", e.message);
-  isPaused = false;
-  engine().prefs().SetString(keys::kRequestRewardAds, "");
+  paused_ = false;
+  SetReady(false);
 }
 
-void AdManager::OnRewardBasedVideoAdClosed(const RewardedVideoEvent&) {
-  isPaused = false;
-  if (engine().prefs().GetString(keys::kSuccessLoadAds) == keys::kOK) engine().prefs().SetString(keys::kSuccessLoadAds, "");
+void AdManager::OnClosed(const RewardedVideoEvent&) {
+  paused_ = false;
+  if (rewarded_) engine().prefs().SetString(keys::kSuccessLoadAds, "");
+  rewarded_ = false;
 }
 
-Routine AdManager::HandleVideoAdRewarded() {
+Routine AdManager::PayReward() {
   co_await WaitSeconds{1.0f};
-  Preferences& prefs = engine().prefs();
-  if (prefs.GetInt(keys::kVideoAdRewarded) == 0) {
-    // The trial goes to the family selected now, a second after the reward.
-    prefs.SetInt(keys::TimeIDTry(prefs.GetInt(keys::kMainIDSkin)), ReturnNowTimeBySecond());
-    RequestRewardAdNormal();
-  }
-  if (prefs.GetInt(keys::kVideoAdRewarded) == 1) {
-    GameManagerGameplay1* manager = GameManagerGameplay1::Instance();
-    ThrowObject* player = manager ? manager->mainPlayer.get() : nullptr;
-    if (player) {
-      // The single share was added to "Coin" when the match ended; four more make five.
-      const int c = player->coin;
-      player->coin = SaturateToInt32(int64_t{5} * c);
-      prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), int64_t{4} * c));
-      const Ref<Text>& label =
-          manager->statusNetwork == StatusNetwork::Online ? manager->coinEndGameMultiplayerText : manager->coinEndGameText;
-      if (Text* t = label.get()) t->text = std::to_string(player->coin);
-    }
-  }
-}
-
-Routine AdManager::PauseGameForRewarded() {
-  log::Debug("Inside PauseGame()");
-  engine().clock().set_timeScale(0.0f);
-  while (isPaused) co_await NextFrame{};
-  engine().clock().set_timeScale(1.0f);
-  log::Debug("Done with my pause");
+  std::function<void()> pay = std::move(pendingPayment_);
+  pendingPayment_ = nullptr;
+  if (pay) pay();
 }
 
 void AdManager::Describe(TypeBuilder<AdManager>& t) {
   t.Field("appId", &AdManager::appId)
       .Field("adUnitId", &AdManager::adUnitId)
-      .Field("isPaused", &AdManager::isPaused)
+      .Field("videoReady", &AdManager::ready_)
+      .Field("paused", &AdManager::paused_)
+      .Field("pendingReward", &AdManager::pendingKind_)
       .Call("RequestRewardAdNormal", &AdManager::RequestRewardAdNormal)
-      .Call("ShowRewardAdNormal", &AdManager::ShowRewardAdNormal)
-      .Call("StartPause", &AdManager::StartPause);
+      .Call("ShowSkinTrialVideo", &AdManager::ShowSkinTrialVideo);
 }
 
 }  // namespace flipstick

@@ -1,6 +1,7 @@
 #include "app/game_types.h"
 
 #include "ads/ads_types.h"
+#include "app/former_names.h"
 #include "match/match_types.h"
 #include "platform/content/component_types.h"
 #include "platform/physics/physics_system.h"
@@ -25,6 +26,7 @@ void RegisterAllTypes(ComponentTypes& types) {
   RegisterPropTypes(types);
   RegisterWorldsTypes(types);
   RegisterAdsTypes(types);
+  RegisterFormerNames(types);
 }
 
 }  // namespace flipstick

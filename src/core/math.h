@@ -23,6 +23,14 @@ inline bool ApproxEqual(const Vec3& a, const Vec3& b) {
 }
 inline bool IsZeroVelocity(const Vec3& v) { return glm::dot(v, v) < kVectorEpsilonSquared; }
 
+// The vector operations game code uses, so that only this header names the vector library.
+inline float Length(const Vec2& v) { return glm::length(v); }
+inline float Length(const Vec3& v) { return glm::length(v); }
+inline float Dot(const Vec2& a, const Vec2& b) { return glm::dot(a, b); }
+inline float Radians(float degrees) { return glm::radians(degrees); }
+// A turn of `radians` about `axis` (a unit vector).
+inline Quat AngleAxis(float radians, const Vec3& axis) { return glm::angleAxis(radians, axis); }
+
 // No NaN and no infinity in any component: what may enter the physics or the game's state.
 inline bool IsFinite(float v) { return std::isfinite(v); }
 inline bool IsFinite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }

@@ -15,7 +15,6 @@ inline constexpr std::string_view kRacingOnline = "Gameplay1Multiplayer";
 inline constexpr std::string_view kFlippingOnline = "Gameplay2Multiplayer";
 inline constexpr std::string_view kSurvivalOnline = "Gameplay3Multiplayer";
 inline constexpr std::string_view kDestroyOnline = "Gameplay4Multiplayer";
-inline constexpr std::string_view kOnlineSuffix = "Multiplayer";
 }  // namespace scenes
 
 namespace tags {
@@ -23,10 +22,10 @@ inline constexpr std::string_view kUntagged = "";
 inline constexpr std::string_view kPlayer = "Player";
 inline constexpr std::string_view kGoal = "Goal";
 inline constexpr std::string_view kMainObject = "MainObject";
-inline constexpr std::string_view kObjectGameplay4 = "ObjectGameplay4";
+inline constexpr std::string_view kDestroyTarget = "ObjectGameplay4";  // destroy-mode targets
 }  // namespace tags
 
-// Mode numbers stored under "TypeGame".
+// The menu's mode numbers, stored under "TypeGame" (survival is not offered there).
 enum class TypeGame : int { Racing = 0, Flipping = 1, Destroy = 2 };
 
 }  // namespace flipstick

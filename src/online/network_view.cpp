@@ -1,4 +1,5 @@
 #include "online/network_view.h"
+#include "platform/content/component_types.h"
 
 namespace flipstick {
 

@@ -2,7 +2,7 @@
 // The components that make a player object known to the peers of a room. Offline play removes
 // all three from the player object before its first frame; the room client (online play) fills
 // them in. Until that client exists they carry only their data, so templates can hold them.
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {

@@ -1,4 +1,7 @@
+#include "profile/game_speed.h"
 #include "profile/menu_manager.h"
+#include "platform/widgets/widgets.h"
+#include "platform/content/component_types.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,8 +15,8 @@
 #include "platform/content/content_library.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
-#include "profile/preference_keys.h"
-#include "profile/select_level.h"
+#include "core/preference_keys.h"
+#include "profile/level_grid.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {
@@ -24,21 +27,21 @@ constexpr int kModeCount = 3;
 constexpr int kTrialSeconds = 600;
 
 std::string_view OfflineScene(int typeGame) {
-  switch (typeGame) {
-    case 0: return scenes::kRacing;
-    case 1: return scenes::kFlipping;
-    case 2: return scenes::kDestroy;
-    default: return {};
+  switch (static_cast<TypeGame>(typeGame)) {
+    case TypeGame::Racing: return scenes::kRacing;
+    case TypeGame::Flipping: return scenes::kFlipping;
+    case TypeGame::Destroy: return scenes::kDestroy;
   }
+  return {};
 }
 
 std::string_view OnlineScene(int typeGame) {
-  switch (typeGame) {
-    case 0: return scenes::kRacingOnline;
-    case 1: return scenes::kFlippingOnline;
-    case 2: return scenes::kDestroyOnline;
-    default: return {};
+  switch (static_cast<TypeGame>(typeGame)) {
+    case TypeGame::Racing: return scenes::kRacingOnline;
+    case TypeGame::Flipping: return scenes::kFlippingOnline;
+    case TypeGame::Destroy: return scenes::kDestroyOnline;
   }
+  return {};
 }
 
 void SetText(const Ref<Text>& label, const std::string& text) {
@@ -77,8 +80,8 @@ void MenuManager::OnCreate() { TakeInstance(); }
 
 void MenuManager::OnStart() {
   Preferences& prefs = engine().prefs();
-  // A gameplay scene may have been left while paused.
-  engine().clock().set_timeScale(1.0f);
+  // The menu always runs at normal speed, whatever the scene before it left.
+  game_speed::Normal(engine());
 
   if (prefs.GetString(keys::kFirstPlayername).empty()) Show(panelEnterName, true);
 
@@ -113,16 +116,16 @@ void MenuManager::OnStart() {
     prefs.SetInt(keys::kCountRateGame, 0);
   }
 
-  StartRoutine(TranstationStartScene(1.0f));
+  StartRoutine(FadeIn(1.0f));
   if (AdManager* ads = AdManager::Instance()) ads->RequestRewardAdNormal();
 }
 
 void MenuManager::OnFrame() {
-  if (onceTimeForAds) {
+  if (askForVideoNextFrame) {
     // Asked again on the first frame: the manager of a first launch subscribes to its provider
     // only before its own first frame, which may come after this menu's start.
     if (AdManager* ads = AdManager::Instance()) ads->RequestRewardAdNormal();
-    onceTimeForAds = false;
+    askForVideoNextFrame = false;
   }
   HandleSkinButtons();
   if (engine().input().BackPressed() && !Shown(panelExitGame)) {
@@ -136,7 +139,8 @@ void MenuManager::OnFrame() {
 void MenuManager::HandleSkinButtons() {
   Preferences& prefs = engine().prefs();
   auto family = [&] { return prefs.GetInt(keys::kMainIDSkin); };
-  const bool videoReady = prefs.GetString(keys::kRequestRewardAds) == keys::kOK;
+  const AdManager* ads = AdManager::Instance();
+  const bool videoReady = ads && ads->videoReady();
 
   if (prefs.GetString(keys::Skin(family())).empty()) {
     Show(buttonBuy, true);
@@ -218,7 +222,7 @@ void MenuManager::FadeOutTo(std::string_view nameScene) {
     log::Warning("menu: scene \"", nameScene, "\" is not in this build yet; staying in the menu");
     return;
   }
-  StartRoutine(TranstationEndScene(1.0f, std::string(nameScene)));
+  StartRoutine(FadeOutTo(1.0f, std::string(nameScene)));
 }
 
 void MenuManager::PanelSetting() {
@@ -259,7 +263,7 @@ void MenuManager::ChangeTypeGame() {
     SetText(numberTypeGame2, number->text);
     SetText(numberTypeGame3, number->text);
   }
-  if (SelectLevel* grid = selectLevel.get()) grid->HandleSelectLevelUI1();
+  if (LevelGrid* grid = selectLevel.get()) grid->ShowCurrentLevelPage();
   PlayClickRight();
 }
 
@@ -270,14 +274,13 @@ void MenuManager::LinkToStore(int idGame) {
 }
 
 void MenuManager::ButtonTry() {
-  engine().prefs().SetInt(keys::kVideoAdRewarded, 0);
-  if (AdManager* ads = AdManager::Instance()) ads->ShowRewardAdNormal();
+  if (AdManager* ads = AdManager::Instance()) ads->ShowSkinTrialVideo();
   PlayClickRight();
 }
 
 void MenuManager::ButtonBuy() {
   Preferences& prefs = engine().prefs();
-  // The price is what the previewed family's PriceWeapon wrote on the buy button.
+  // The price is what the previewed family's SkinPrice wrote on the buy button.
   const Text* label = FirstChildLabel(buttonBuy);
   int price = 0;
   const bool parsed = label && !label->text.empty() &&
@@ -325,14 +328,14 @@ void MenuManager::SoundOff() {
 }
 
 // Fades on the unscaled clock, so they run whatever the time scale.
-Routine MenuManager::TranstationStartScene(float time) {
+Routine MenuManager::FadeIn(float time) {
   const double start = engine().clock().unscaledTime();
-  Image* cover = bgTranstation.get();
+  Image* cover = fadeOverlay.get();
   if (!cover) co_return;
   cover->set_enabled(true);
   cover->color = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
   co_await NextFrame{};
-  while ((cover = bgTranstation.get())) {
+  while ((cover = fadeOverlay.get())) {
     if (cover->color.a > 0.0f) {
       cover->color.a = Lerp(1.0f, 0.0f, static_cast<float>(engine().clock().unscaledTime() - start) / time);
       co_await NextFrame{};
@@ -343,9 +346,9 @@ Routine MenuManager::TranstationStartScene(float time) {
   }
 }
 
-Routine MenuManager::TranstationEndScene(float time, std::string nameScene) {
+Routine MenuManager::FadeOutTo(float time, std::string nameScene) {
   const double start = engine().clock().unscaledTime();
-  Image* cover = bgTranstation.get();
+  Image* cover = fadeOverlay.get();
   if (!cover) {
     engine().LoadScene(nameScene);
     co_return;
@@ -353,7 +356,7 @@ Routine MenuManager::TranstationEndScene(float time, std::string nameScene) {
   cover->set_enabled(true);
   cover->color = Vec4(0.0f, 0.0f, 0.0f, 0.0f);
   co_await NextFrame{};
-  while ((cover = bgTranstation.get())) {
+  while ((cover = fadeOverlay.get())) {
     // The clamped interpolation reaches exactly 1 once `time` has passed.
     if (cover->color.a == 1.0f) {
       engine().LoadScene(nameScene);
@@ -385,7 +388,7 @@ void MenuManager::Describe(TypeBuilder<MenuManager>& t) {
       .Field("buttonTry", &MenuManager::buttonTry)
       .Field("buttonStart", &MenuManager::buttonStart)
       .Field("buttonBuy", &MenuManager::buttonBuy)
-      .Field("bgTranstation", &MenuManager::bgTranstation)
+      .Field("fadeOverlay", &MenuManager::fadeOverlay)
       .Call("PanelLevelMode", &MenuManager::PanelLevelMode)
       .Call("PanelEndlessMode", &MenuManager::PanelEndlessMode)
       .Call("EnterGameplayOffline", &MenuManager::EnterGameplayOffline)

@@ -6,20 +6,23 @@
 #include <string>
 
 #include "core/instance.h"
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
-#include "platform/widgets/widgets.h"
 
 namespace flipstick {
 
-class SelectLevel;
+class Button;
+class Image;
+class Text;
+
+class LevelGrid;
 
 class MenuManager : public Component, public SingleInstance<MenuManager> {
  public:
   // Matches finished since the last prompt before the rate prompt shows again.
   static constexpr int kRatePromptMatches = 6;
 
-  Ref<SelectLevel> selectLevel;
+  Ref<LevelGrid> selectLevel;
   Ref<Object> panelSelectLevel, panelSetting, panelMoreGames, panelModeGame, panelEnterName, panelRateGame,
       panelExitGame;
   Ref<Text> nameTypeGame1, nameTypeGame2, nameTypeGame3;
@@ -28,7 +31,7 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
   // Each has a text label as its first child.
   Ref<Object> buttonTry, buttonStart, buttonBuy;
   // The fade cover: always black, only its alpha changes.
-  Ref<Image> bgTranstation;
+  Ref<Image> fadeOverlay;
 
   void OnCreate() override;
   void OnStart() override;
@@ -59,8 +62,8 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
   void SoundOn();
   void SoundOff();
 
-  Routine TranstationStartScene(float time);
-  Routine TranstationEndScene(float time, std::string nameScene);
+  Routine FadeIn(float time);
+  Routine FadeOutTo(float time, std::string nameScene);
 
   static void Describe(TypeBuilder<MenuManager>& t);
 
@@ -72,7 +75,7 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
   void FadeOutTo(std::string_view nameScene);
   void PlayClickRight();
 
-  bool onceTimeForAds = true;
+  bool askForVideoNextFrame = true;
 };
 
 // "ELO: 1010[+10]", "ELO: 997[-3]": the rating and the change of the last online match.

@@ -1,4 +1,5 @@
 #include "profile/sound_manager.h"
+#include "platform/content/component_types.h"
 
 #include "platform/audio/audio.h"
 #include "platform/scene/engine.h"

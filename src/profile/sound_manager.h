@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/instance.h"
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {

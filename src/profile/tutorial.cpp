@@ -1,7 +1,8 @@
 #include "profile/tutorial.h"
+#include "platform/content/component_types.h"
 
 #include "platform/scene/engine.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 
 namespace flipstick {
 

@@ -3,29 +3,24 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/content/component_types.h"
 #include "platform/scene/engine.h"
+#include "profile/game_speed.h"
 #include "platform/widgets/widgets.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {
 
-void UIPanel::ClosePanel() {
-  // The routine's first step restores the speed at once; hiding the panel then ends it.
-  StartRoutine(ReturnTimeScaleNormal());
+void ClosablePanel::ClosePanel() {
+  // A panel over a paused game resumes it as it closes.
+  game_speed::Normal(engine());
   object().SetActive(false);
   if (SoundManager* sound = SoundManager::Instance()) sound->PlayClickRight();
 }
 
-Routine UIPanel::ReturnTimeScaleNormal() {
-  while (engine().clock().timeScale() != 1.0f) {
-    engine().clock().set_timeScale(1.0f);
-    co_await NextFrame{};
-  }
-}
+void ClosablePanel::Describe(TypeBuilder<ClosablePanel>& t) { t.Call("ClosePanel", &ClosablePanel::ClosePanel); }
 
-void UIPanel::Describe(TypeBuilder<UIPanel>& t) { t.Call("ClosePanel", &UIPanel::ClosePanel); }
-
-void ShowFPS::OnFrame() {
+void FpsLabel::OnFrame() {
   // Scaled time: while paused the frame time is 0 and the shown rate climbs.
   deltaTime += (engine().clock().delta() - deltaTime) * 0.1f;
   Text* label = fpsText.get();
@@ -39,8 +34,8 @@ void ShowFPS::OnFrame() {
   if (label->text != buffer) label->text = buffer;
 }
 
-void ShowFPS::Describe(TypeBuilder<ShowFPS>& t) {
-  t.Field("fpsText", &ShowFPS::fpsText).Field("deltaTime", &ShowFPS::deltaTime);
+void FpsLabel::Describe(TypeBuilder<FpsLabel>& t) {
+  t.Field("fpsText", &FpsLabel::fpsText).Field("deltaTime", &FpsLabel::deltaTime);
 }
 
 void QuitOnEscapeOrBack::OnFrame() {

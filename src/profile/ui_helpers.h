@@ -1,30 +1,28 @@
 #pragma once
-// Small interface helpers any scene may use: a panel that closes itself and restores game
-// speed, a smoothed frame-rate label, and quitting on the back key.
-#include "platform/content/component_types.h"
+// Small interface helpers any scene may use: a panel that closes itself (resuming a paused
+// game), a smoothed
+// frame-rate label, and quitting on the back key.
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
 
 class Text;
 
-class UIPanel : public Component {
+class ClosablePanel : public Component {
  public:
   // Normal game speed back, the panel hidden, the confirming click played.
   void ClosePanel();
-  static void Describe(TypeBuilder<UIPanel>& t);
-
- private:
-  Routine ReturnTimeScaleNormal();
+  static void Describe(TypeBuilder<ClosablePanel>& t);
 };
 
-class ShowFPS : public Component {
+class FpsLabel : public Component {
  public:
   Ref<Text> fpsText;
   float deltaTime = 0.0f;  // smoothed scaled frame time, seconds
 
   void OnFrame() override;
-  static void Describe(TypeBuilder<ShowFPS>& t);
+  static void Describe(TypeBuilder<FpsLabel>& t);
 };
 
 class QuitOnEscapeOrBack : public Component {

@@ -1,4 +1,5 @@
 #include "throw/explosion_puff.h"
+#include "platform/content/component_types.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ void ExplosionPuff::OnFrame() {
   for (const Piece& piece : pieces_) {
     Object* o = piece.object.get();
     if (!o) continue;
-    const float length = glm::length(piece.position);
+    const float length = Length(piece.position);
     const Vec3 direction = length > 1e-4f ? piece.position / length : Vec3(0.0f, 1.0f, 0.0f);
     o->transform().set_localPosition(piece.position + direction * (spread * out));
     o->transform().set_localScale(piece.scale * (1.0f + 0.6f * out) * (1.0f - t * t));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/math.h"
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "match/game_manager_gameplay1.h"
+#include "platform/content/component_types.h"
+#include "throw/match_link.h"
 #include "platform/scene/engine.h"
 #include "throw/throw_object.h"
 
@@ -26,18 +27,18 @@ Transform& FollowCamera::Moved() const {
 
 void FollowCamera::OnStart() {
   myTransform = &object();
-  const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+  const MatchLink* match = MatchLink::Current();
   // Online the scene (and later the spectating switch) chooses the target.
-  if (match && match->statusNetwork == StatusNetwork::Offline) target = CameraPointOf(match->mainPlayer.get());
+  if (match && !match->mode().online) target = CameraPointOf(match->player());
   if (Object* t = target.get()) offset = t->transform().position() - Moved().position();
 }
 
 void FollowCamera::OnFrame() {
   Transform& camera = Moved();
   if (!target) {
-    const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-    const ThrowObject* player = match ? match->mainPlayer.get() : nullptr;
-    if (player && player->statusPlayer != StatusPlayer::End) {
+    const MatchLink* match = MatchLink::Current();
+    const ThrowObject* player = match ? match->player() : nullptr;
+    if (player && player->state != PlayerState::Ended) {
       target = CameraPointOf(player);
       if (Object* t = target.get()) offset = t->transform().position() - camera.position();
     }
@@ -45,9 +46,9 @@ void FollowCamera::OnFrame() {
   Object* followed = target.get();
   if (!followed) return;
   const Vec3 goalPoint = followed->transform().position();
-  if (onceTime1) {
+  if (retakeOffset) {
     offset = goalPoint - camera.position();
-    onceTime1 = false;
+    retakeOffset = false;
   }
 
   const float t = std::clamp(smoothTime, 0.0f, 1.0f);
@@ -56,17 +57,17 @@ void FollowCamera::OnFrame() {
     return p + (goal - p) * t;
   };
   Vec3 p;
-  switch (gameplay) {
-    case Gameplay::Gameplay1:
+  switch (variant) {
+    case Variant::Road:
       p = follow(goalPoint - offset);
       if (p.y < kRacingFloor) p.y = kRacingFloor;
       break;
-    case Gameplay::Gameplay2:
+    case Variant::Flips:
       // Flipping keeps the camera centred on the column the object flips in.
       p = follow(Vec3(0.0f, goalPoint.y - offset.y, goalPoint.z - offset.z));
       p.y = std::clamp(p.y, 0.0f, 4.0f);
       break;
-    case Gameplay::Gameplay3:
+    case Variant::Ledges:
       p = follow(goalPoint - offset);
       p.y = std::clamp(p.y, 0.0f, 1.0f);
       p.x = std::clamp(p.x, -4.5f, 4.5f);
@@ -80,8 +81,8 @@ void FollowCamera::Describe(TypeBuilder<FollowCamera>& t) {
       .Field("target", &FollowCamera::target)
       .Field("smoothTime", &FollowCamera::smoothTime)
       .Field("offset", &FollowCamera::offset)
-      .Field("gameplay", &FollowCamera::gameplay)
-      .Field("onceTime1", &FollowCamera::onceTime1);
+      .Field("variant", &FollowCamera::variant)
+      .Field("retakeOffset", &FollowCamera::retakeOffset);
 }
 
 }  // namespace flipstick

@@ -1,28 +1,28 @@
 #include "throw/prop_types.h"
 
 #include "platform/content/component_types.h"
-#include "throw/death_object.h"
-#include "throw/destroy_object.h"
+#include "throw/death_hazard.h"
+#include "throw/remove_when_passed.h"
 #include "throw/explosion_puff.h"
-#include "throw/handle_random.h"
-#include "throw/object_gameplay4.h"
-#include "throw/object_movement.h"
-#include "throw/object_rotation.h"
-#include "throw/spawn_object.h"
-#include "throw/trigger_end_game_gameplay4.h"
+#include "throw/random_variant.h"
+#include "throw/destroy_target.h"
+#include "throw/sliding_prop.h"
+#include "throw/spinning_prop.h"
+#include "throw/target_spawner.h"
+#include "throw/destroy_end_zone.h"
 
 namespace flipstick {
 
 void RegisterPropTypes(ComponentTypes& types) {
-  types.Register<SpawnObject>("SpawnObject");
-  types.Register<ObjectGameplay4>("ObjectGameplay4");
-  types.Register<TriggerEndGameGameplay4>("TriggerEndGameGameplay4");
-  types.Register<DeathObject>("DeathObject");
+  types.Register<TargetSpawner>("TargetSpawner");
+  types.Register<DestroyTarget>("DestroyTarget");
+  types.Register<DestroyEndZone>("DestroyEndZone");
+  types.Register<DeathHazard>("DeathHazard");
   types.Register<ExplosionPuff>("ExplosionPuff");
-  types.Register<ObjectMovement>("ObjectMovement");
-  types.Register<ObjectRotation>("ObjectRotation");
-  types.Register<DestroyObject>("DestroyObject");
-  types.Register<HandleRandom>("HandleRandom");
+  types.Register<SlidingProp>("SlidingProp");
+  types.Register<SpinningProp>("SpinningProp");
+  types.Register<RemoveWhenPassed>("RemoveWhenPassed");
+  types.Register<RandomVariant>("RandomVariant");
 }
 
 }  // namespace flipstick

@@ -4,41 +4,46 @@
 #include <string>
 #include <vector>
 
+#include "core/match_mode.h"
 #include "core/math.h"
-#include "platform/content/component_types.h"
+#include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
 
-// One per gameplay scene. listSkin1..15: the player templates of skin family 0..14, one per
-// colour variant in variant order (template names in content/templates).
-class ListSkin : public Component {
+// One per gameplay scene and in the skin preview: families[N] holds the player templates of
+// skin family N ("MainIDSkin"), one per colour variant ("SubIDSkin") in variant order.
+class SkinFamilies : public Component {
  public:
-  std::vector<std::string> listSkin1, listSkin2, listSkin3, listSkin4, listSkin5, listSkin6, listSkin7, listSkin8,
-      listSkin9, listSkin10, listSkin11, listSkin12, listSkin13, listSkin14, listSkin15;
-  // The list of a family index (0..14), or null outside that range.
+  std::vector<std::vector<std::string>> families;
+  // The list of a family index, or null outside the families.
   const std::vector<std::string>* Family(int mainId) const;
-  static void Describe(TypeBuilder<ListSkin>& t);
+  static void Describe(TypeBuilder<SkinFamilies>& t);
 };
 
 // On every player template: where the object starts, and how it is turned, in each mode.
-class StartTransform : public Component {
+class StartPoses : public Component {
  public:
-  Vec3 startPositionGameplay1{0}, startRotationGameplay1{0};
-  Vec3 startPositionGameplay2{0}, startRotationGameplay2{0};
-  Vec3 startPositionGameplay3{0}, startRotationGameplay3{0};
-  Vec3 startPositionGameplay4{0}, startRotationGameplay4{0};
-  static void Describe(TypeBuilder<StartTransform>& t);
+  Vec3 racingPosition{0}, racingRotation{0};
+  Vec3 flippingPosition{0}, flippingRotation{0};
+  Vec3 survivalPosition{0}, survivalRotation{0};
+  Vec3 destroyPosition{0}, destroyRotation{0};
+
+  struct Pose {
+    Vec3 position, rotation;  // rotation in Euler degrees
+  };
+  Pose PoseFor(GameMode mode) const;
+  static void Describe(TypeBuilder<StartPoses>& t);
 };
 
 // On every road and background piece template: its y and z (from startPosition), its turn,
 // and its length along x.
-class MainObject : public Component {
+class PiecePlacement : public Component {
  public:
   Vec3 startPosition{0};
   Vec3 startRotation{0};
   float width = 0.0f;
-  static void Describe(TypeBuilder<MainObject>& t);
+  static void Describe(TypeBuilder<PiecePlacement>& t);
 };
 
 }  // namespace flipstick

@@ -1,44 +1,33 @@
 #include "throw/throw_object.h"
 
-#include "core/names.h"
-#include "match/game_manager_gameplay1.h"
+#include "core/preference_keys.h"
 #include "online/network_view.h"
+#include "platform/content/component_types.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/preferences/preferences.h"
 #include "platform/render/camera.h"
 #include "platform/scene/engine.h"
 #include "platform/widgets/widgets.h"
-#include "profile/preference_keys.h"
 #include "profile/sound_manager.h"
-#include "throw/interactive.h"
+#include "throw/contact_part.h"
 #include "throw/throw_rules.h"
 
 namespace flipstick {
 
 namespace {
-bool OnlineMatch() {
-  const GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  return match && match->statusNetwork == StatusNetwork::Online;
-}
-
-Object* ChildAt(Object& root, std::string_view path) {
-  Transform* t = root.transform().Find(path);
-  return t ? &t->object() : nullptr;
-}
-
-Text* TextAt(Object& root, std::string_view path) {
-  Object* o = ChildAt(root, path);
-  return o ? o->GetComponent<Text>() : nullptr;
-}
-
 void SetActive(Object* o, bool active) {
   if (o) o->SetActive(active);
 }
 
-Object* ParentOf(Object* o) {
-  if (!o) return nullptr;
-  Transform* p = o->transform().parent();
+Object* ParentOf(const Component* c) {
+  if (!c) return nullptr;
+  Transform* p = c->transform().parent();
+  return p ? &p->object() : nullptr;
+}
+
+Object* ParentOf(const Ref<Object>& o) {
+  Transform* p = o ? o->transform().parent() : nullptr;
   return p ? &p->object() : nullptr;
 }
 
@@ -47,108 +36,84 @@ bool KeepsMeshPartsWhenRacing(int mainIdSkin) { return mainIdSkin >= 10 && mainI
 }  // namespace
 
 int ThrowObject::ViewId() const {
-  const NetworkView* view = networkView.get();
+  const NetworkView* view = networkView_.get();
   return view ? view->viewID : 0;
 }
 
-bool ThrowObject::IsMine(int idView) const { return networkView && idView == ViewId(); }
+bool ThrowObject::IsMine(int idView) const { return networkView_ && idView == ViewId(); }
 
 void ThrowObject::SendToRoom(std::string_view message, std::vector<RoomArg> args) {
   // Offline there is no room; online the room client carries the message to every peer.
   if (RoomLink* room = RoomLink::Current()) room->SendToAll(object(), message, std::move(args), false);
 }
 
-// Set-up A: on creation, on every copy.
+// On creation, on every copy: the mode, the owner and the name plate.
 void ThrowObject::OnCreate() {
-  Object& self = object();
-  const std::string& scene = engine().activeScene().name();
-  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+  MatchLink* match = MatchLink::Current();
+  if (match) mode_ = match->mode();
 
-  namePlayerText = TextAt(self, "Canvas/NamePlayer");
-  scoreAndPositionPlayer = TextAt(self, "Canvas/Background/Score");
-  // Kept in place even when missing, so heart N stays entry N - 1.
-  for (const char* heart : {"Canvas/Background (1)/Image (3)", "Canvas/Background (1)/Image (4)",
-                            "Canvas/Background (1)/Image (5)"})
-    listHeart.emplace_back(ChildAt(self, heart));
-
-  if (OnlineMatch()) networkView = GetComponent<NetworkView>();
+  if (mode_.online) networkView_ = GetComponent<NetworkView>();
   torqueZ = -1000000.0f;
 
-  if (const NetworkView* view = networkView.get()) {
-    statusPlayer = StatusPlayer::Start;
+  if (const NetworkView* view = networkView_.get()) {
+    state = PlayerState::Waiting;
     if (view->isMine) {
-      isMainPlayer = true;
-      if (match) match->mainPlayer = this;
+      isLocalPlayer = true;
+      if (match) match->set_player(this);
     }
   } else {
-    isMainPlayer = true;  // offline the match manager sets its mainPlayer itself
+    isLocalPlayer = true;  // offline the match takes its player itself
   }
 
-  Object* scoreParent = ParentOf(scoreAndPositionPlayer ? &scoreAndPositionPlayer->object() : nullptr);
-  Object* heartsParent = ParentOf(listHeart.empty() ? nullptr : listHeart.front().get());
-  if (scene == scenes::kRacingOnline || scene == scenes::kFlippingOnline) {
-    SetActive(scoreParent, true);
-    SetActive(heartsParent, false);
-    if (scene == scenes::kFlippingOnline && scoreAndPositionPlayer) scoreAndPositionPlayer->text = "0";
-  }
-  if (scene == scenes::kSurvivalOnline) {
-    SetActive(scoreParent, false);
-    SetActive(heartsParent, true);
-    if (match) positionSpawnGameplay3 = match->positionSpawnGameplay3;
-  }
-  if (scene == scenes::kDestroy || scene == scenes::kDestroyOnline) {
-    maxForceX = 35000.0f;
-    maxForceY = 50000.0f;
-    if (scene == scenes::kDestroyOnline) {
-      SetActive(scoreParent, true);
-      SetActive(heartsParent, false);
-      if (isMainPlayer && match) SendToRoom("SyncScoreGameplay4", {ViewId(), match->countScoreGameplay4});
-    }
+  Object* scoreRow = ParentOf(scoreLabel.get());
+  Object* heartRow = hearts.empty() ? nullptr : ParentOf(hearts.front());
+  if (mode_.online) {
+    const bool lives = mode_.is(GameMode::Survival);
+    SetActive(scoreRow, !lives);
+    SetActive(heartRow, lives);
+    if (mode_.is(GameMode::Flipping) && scoreLabel) scoreLabel->text = "0";
+    if (lives && match) survivalSpawn_ = match->survivalSpawn();
+    if (mode_.is(GameMode::Destroy) && isLocalPlayer && match)
+      SendToRoom("SyncScoreGameplay4", {ViewId(), match->destroyScore()});
   }
 
-  if (const auto mode = GameplayOfScene(scene)) {
-    gameplay = *mode;
-    const ForceCaps caps = ForceCapsOf(*mode);
-    maxForceX = caps.x;
-    maxForceY = caps.y;
-  }
+  const ForceCaps caps = ForceCapsOf(mode_.game);
+  maxForceX = caps.x;
+  maxForceY = caps.y;
 }
 
-// Set-up B: before the first frame. Prunes the object to the colliders its mode plays with.
+// Before the first frame: prunes the object to the colliders its mode plays with.
 void ThrowObject::OnStart() {
   Object& self = object();
-  const std::string& scene = engine().activeScene().name();
-  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
+  MatchLink* match = MatchLink::Current();
 
   rigidbody = GetComponent<RigidBody>();
-  boxCollider = GetComponent<BoxCollider>();
+  boxCollider_ = GetComponent<BoxCollider>();
 
-  if (scene == scenes::kSurvival && match) {
+  if (!mode_.online && mode_.is(GameMode::Survival) && match) {
     // The scene's spawn point and on-screen hearts replace the object's own.
-    positionSpawnGameplay3 = match->positionSpawnGameplay3;
-    listHeart = match->listHeart;
+    survivalSpawn_ = match->survivalSpawn();
+    hearts = match->hearts();
   }
 
-  if (!OnlineMatch()) {
-    statusPlayer = StatusPlayer::Playing;
-    if (auto* c = GetComponent<NetworkSmoothing>()) engine().Destroy(c);
-    if (auto* c = GetComponent<NetworkRigidbody>()) engine().Destroy(c);
-    if (auto* c = GetComponent<NetworkView>()) engine().Destroy(c);
-    if (Object* canvas = ChildAt(self, "Canvas")) engine().Destroy(canvas);
+  if (!mode_.online) {
+    state = PlayerState::Playing;
+    RemoveNetworkComponents(self);
+    if (Object* canvas = onlineCanvas.get()) engine().Destroy(canvas);
   }
 
-  interactives.clear();
+  contactParts_.clear();
   for (Transform* child : self.transform().children())
-    if (Interactive* part = child->object().GetComponent<Interactive>()) interactives.emplace_back(part);
+    if (ContactPart* part = child->object().GetComponent<ContactPart>()) contactParts_.emplace_back(part);
 
   // Destroyed while iterating would shift the child list: collect first.
   std::vector<Object*> doomed;
-  if (IsRacingOrFlippingScene(scene)) {
+  if (mode_.racingOrFlipping()) {
     if (auto* mesh = GetComponent<MeshCollider>()) engine().Destroy(mesh);
     if (!KeepsMeshPartsWhenRacing(engine().prefs().GetInt(keys::kMainIDSkin)))
       for (Transform* child : self.transform().children())
         if (child->object().GetComponent<MeshCollider>()) doomed.push_back(&child->object());
-  } else if (IsSurvivalScene(scene) || IsDestroyScene(scene)) {
+  } else {
     if (auto* box = GetComponent<BoxCollider>()) engine().Destroy(box);
     if (auto* mesh = GetComponent<MeshCollider>()) engine().Destroy(mesh);
     for (Transform* child : self.transform().children())
@@ -156,15 +121,15 @@ void ThrowObject::OnStart() {
   }
   for (Object* o : doomed) engine().Destroy(o);
   // Parts on destroyed children read absent now; drop them.
-  std::erase_if(interactives, [](const Ref<Interactive>& part) { return !part; });
+  std::erase_if(contactParts_, [](const Ref<ContactPart>& part) { return !part; });
   // Landed in a physics step before this first frame (placed on a surface as the scene loaded).
-  if (isStop) DisarmParts();
+  if (pinned) DisarmParts();
 }
 
 void ThrowObject::DisarmParts() {
-  const bool solidToo = IsRacingOrFlippingScene(engine().activeScene().name());
-  for (const Ref<Interactive>& part : interactives)
-    if (Interactive* p = part.get()) p->SetCollidersEnabled(false, solidToo);
+  const bool solidToo = mode_.racingOrFlipping();
+  for (const Ref<ContactPart>& part : contactParts_)
+    if (ContactPart* p = part.get()) p->SetCollidersEnabled(false, solidToo);
 }
 
 Vec3 ThrowObject::ProjectPointer(Vec2 pixels) const {
@@ -174,187 +139,188 @@ Vec3 ThrowObject::ProjectPointer(Vec2 pixels) const {
 }
 
 void ThrowObject::OnFrame() {
-  Engine& e = engine();
-  const std::string& scene = e.activeScene().name();
-  GameManagerGameplay1* match = GameManagerGameplay1::Instance();
-  const bool online = OnlineMatch();
+  const MatchLink* match = MatchLink::Current();
   RigidBody* body = rigidbody.get();
+  const float startX = match ? match->playerStart().x : 0.0f;
 
   // Every copy keeps its racing distance, so the online places can be ordered.
-  if (scene == scenes::kRacingOnline && match) distance = transform().position().x - match->firstPositionPlayer.x;
-  if (!isMainPlayer) return;
+  if (mode_.online && mode_.is(GameMode::Racing) && match) distance = transform().position().x - startX;
+  if (!isLocalPlayer) return;
 
-  if (online && body) {
-    if (body->isKinematic() != tempIsKinematic) {
+  if (mode_.online && body) {
+    if (body->isKinematic() != sentIsKinematic_) {
       SendToRoom("SyncIsKinematic", {ViewId(), body->isKinematic()});
-      tempIsKinematic = body->isKinematic();
+      sentIsKinematic_ = body->isKinematic();
     }
-    if (body->useGravity() != tempUseGravity) {
+    if (body->useGravity() != sentUseGravity_) {
       SendToRoom("SyncUseGravity", {ViewId(), body->useGravity()});
-      tempUseGravity = body->useGravity();
+      sentUseGravity_ = body->useGravity();
     }
   }
 
-  if (isStop) {
-    transform().set_position(positionStop);
+  if (pinned) {
+    transform().set_position(pinPosition);
     if (body) {
       body->set_useGravity(false);
       body->set_isKinematic(true);
       body->set_velocity(Vec3(0.0f));
       body->set_angularVelocity(Vec3(0.0f));
     }
-  } else if (IsSurvivalScene(scene)) {
+  } else if (mode_.is(GameMode::Survival)) {
     SurvivalHold();
   }
 
-  if (statusPlayer == StatusPlayer::Nothing) ReplaceSpentObject();
+  if (state == PlayerState::Spent) ReplaceSpentObject();
 
-  if (statusPlayer == StatusPlayer::Playing &&
-      (!online || (match && match->statusGame == StatusGame::Playing))) {
-    const Input& input = e.input();
-    if (input.PointerWentDown()) {
-      startPoint = ProjectPointer(input.PointerPosition());
-      onceTime2 = false;
-    }
-
-    const bool atRest = !body || IsZeroVelocity(body->velocity());
-    if (atRest) {
-      timeReadyThrow += e.clock().delta();
-      if (timeReadyThrow > 0.2f) isReadyThrow = true;
-    } else {
-      timeReadyThrow = 0.0f;
-    }
-    if (IsSurvivalScene(scene)) isReadyThrow = true;
-
-    if (input.PointerReleased() && isReadyThrow) {
-      endPoint = ProjectPointer(input.PointerPosition());
-      const Vec2 force = ThrowForce(gameplay, endPoint.x - startPoint.x, endPoint.y - startPoint.y,
-                                    {maxForceX, maxForceY},
-                                    SwipeScale(e.screenSize(), standardScreenWidth, standardScreenHeight));
-      forceX = force.x;
-      forceY = force.y;
-      Throw();
-    }
-
-    if ((scene == scenes::kRacing || scene == scenes::kRacingOnline) && match)
-      distance = transform().position().x - match->firstPositionPlayer.x;
-    if ((scene == scenes::kFlipping || scene == scenes::kFlippingOnline) && isCalculate) CountFlip();
-    if (IsSurvivalScene(scene)) SurvivalTimers();
+  if (state == PlayerState::Playing && (!match || match->ThrowsOpen())) {
+    ReadSwipe();
+    if (mode_.is(GameMode::Racing) && match) distance = transform().position().x - startX;
+    if (mode_.is(GameMode::Flipping) && countingFlips_) CountFlip();
+    if (mode_.is(GameMode::Survival)) SurvivalTimers();
   }
 
-  if (statusPlayer == StatusPlayer::End && onceTime1) EndOfPlay();
+  if (state == PlayerState::Ended && endPending_) SettlePlay();
+}
+
+void ThrowObject::ReadSwipe() {
+  Engine& e = engine();
+  const Input& input = e.input();
+  const RigidBody* body = rigidbody.get();
+  if (input.PointerWentDown()) {
+    swipeStart_ = ProjectPointer(input.PointerPosition());
+    heldAtSpawn_ = false;  // survival: a press lets the object fall
+  }
+
+  const bool atRest = !body || IsZeroVelocity(body->velocity());
+  if (atRest) {
+    restSeconds_ += e.clock().delta();
+    if (restSeconds_ > 0.2f) readyToThrow = true;
+  } else {
+    restSeconds_ = 0.0f;
+  }
+  if (mode_.is(GameMode::Survival)) readyToThrow = true;  // thrown from mid-air too
+
+  if (input.PointerReleased() && readyToThrow) {
+    swipeEnd_ = ProjectPointer(input.PointerPosition());
+    const Vec2 force = ThrowForce(mode_.game, swipeEnd_.x - swipeStart_.x, swipeEnd_.y - swipeStart_.y,
+                                  {maxForceX, maxForceY},
+                                  SwipeScale(e.screenSize(), referenceScreenWidth, referenceScreenHeight));
+    forceX = force.x;
+    forceY = force.y;
+    Throw();
+  }
 }
 
 void ThrowObject::Throw() { StartRoutine(ThrowRoutine()); }
 
 Routine ThrowObject::ThrowRoutine() {
-  isStop = false;  // released from the pin at once
+  pinned = false;  // released from the pin at once
   co_await NextPhysicsStep{};
 
   if (RigidBody* body = rigidbody.get()) {
     body->set_useGravity(true);
     body->set_isKinematic(false);
-    if (BoxCollider* box = boxCollider.get()) box->set_enabled(true);
+    if (BoxCollider* box = boxCollider_.get()) box->set_enabled(true);
     body->set_velocity(Vec3(0.0f));
     body->set_angularVelocity(Vec3(0.0f));
     body->AddForce(Vec3(forceX, forceY, 0.0f));
     body->AddTorque(Vec3(torqueX, torqueY, torqueZ));
-  } else if (BoxCollider* box = boxCollider.get()) {
+  } else if (BoxCollider* box = boxCollider_.get()) {
     box->set_enabled(true);
   }
-  if (isMainPlayer)
+  if (isLocalPlayer)
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundJump();
   co_await WaitSeconds{0.2f};
 
   // Armed only now, so the surface the object left cannot catch it again at once.
-  isReadyThrow = false;
-  for (const Ref<Interactive>& part : interactives)
-    if (Interactive* p = part.get()) p->SetCollidersEnabled(true, true);
-  const std::string& scene = engine().activeScene().name();
-  if (scene == scenes::kFlipping || scene == scenes::kFlippingOnline) {
-    isCalculate = true;
-    startDegree = transform().eulerAngles().z;
+  readyToThrow = false;
+  for (const Ref<ContactPart>& part : contactParts_)
+    if (ContactPart* p = part.get()) p->SetCollidersEnabled(true, true);
+  if (mode_.is(GameMode::Flipping)) {
+    countingFlips_ = true;
+    lastAngle_ = transform().eulerAngles().z;
   }
-  if (IsDestroyScene(scene)) {
-    if (OnlineMatch())
+  if (mode_.is(GameMode::Destroy)) {
+    if (mode_.online)
       SendToRoom("SetStatusNothing", {ViewId()});
     else
-      statusPlayer = StatusPlayer::Nothing;
+      state = PlayerState::Spent;
     // A spent destroy-mode object never sticks.
-    std::vector<Interactive*> parts;
+    std::vector<ContactPart*> parts;
     for (Transform* child : transform().children())
-      if (Interactive* part = child->object().GetComponent<Interactive>()) parts.push_back(part);
-    for (Interactive* part : parts) engine().Destroy(part);
+      if (ContactPart* part = child->object().GetComponent<ContactPart>()) parts.push_back(part);
+    for (ContactPart* part : parts) engine().Destroy(part);
   }
 }
 
 void ThrowObject::CountFlip() {
-  if (AccumulateFlip(countDegree, startDegree, transform().eulerAngles().z)) {
-    ++countFlipping;
-    if (engine().activeScene().name() == scenes::kFlippingOnline && tempScore != countFlipping) {
-      SendToRoom("SyncScore", {ViewId(), countFlipping});
-      tempScore = countFlipping;
+  if (AccumulateFlip(turnedDegrees_, lastAngle_, transform().eulerAngles().z)) {
+    ++flips;
+    if (mode_.online && sentFlips_ != flips) {
+      SendToRoom("SyncScore", {ViewId(), flips});
+      sentFlips_ = flips;
     }
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundCoin();
   }
-  // AccumulateFlip already moved startDegree to this frame's angle; the rest test sits between
+  // AccumulateFlip already moved lastAngle_ to this frame's angle; the rest test sits between
   // the two steps and does not read it.
   const RigidBody* body = rigidbody.get();
-  if (!body || IsZeroVelocity(body->velocity())) isCalculate = false;
+  if (!body || IsZeroVelocity(body->velocity())) countingFlips_ = false;
 }
 
-void ThrowObject::SetEndGameOffline() { statusPlayer = StatusPlayer::End; }
+void ThrowObject::EndPlay() { state = PlayerState::Ended; }
 
 void ThrowObject::Describe(TypeBuilder<ThrowObject>& t) {
-  t.Field("rigidbody", &ThrowObject::rigidbody)
-      .Field("boxCollider", &ThrowObject::boxCollider)
-      .Field("interactives", &ThrowObject::interactives)
-      .Field("forceX", &ThrowObject::forceX)
-      .Field("forceY", &ThrowObject::forceY)
-      .Field("torqueX", &ThrowObject::torqueX)
-      .Field("torqueY", &ThrowObject::torqueY)
-      .Field("torqueZ", &ThrowObject::torqueZ)
-      .Field("maxForceX", &ThrowObject::maxForceX)
-      .Field("maxForceY", &ThrowObject::maxForceY)
-      .Field("isStop", &ThrowObject::isStop)
-      .Field("positionStop", &ThrowObject::positionStop)
-      .Field("startPoint", &ThrowObject::startPoint)
-      .Field("endPoint", &ThrowObject::endPoint)
-      .Field("gameplay", &ThrowObject::gameplay)
-      .Field("statusPlayer", &ThrowObject::statusPlayer)
-      .Field("namePlayer", &ThrowObject::namePlayer)
-      .Field("distance", &ThrowObject::distance)
-      .Field("timeSurvival", &ThrowObject::timeSurvival)
-      .Field("countFlipping", &ThrowObject::countFlipping)
-      .Field("countScore", &ThrowObject::countScore)
-      .Field("coin", &ThrowObject::coin)
-      .Field("onceTime1", &ThrowObject::onceTime1)
-      .Field("onceTime2", &ThrowObject::onceTime2)
-      .Field("isCalculate", &ThrowObject::isCalculate)
-      .Field("startDegree", &ThrowObject::startDegree)
-      .Field("countDegree", &ThrowObject::countDegree)
-      .Field("countDeath", &ThrowObject::countDeath)
-      .Field("positionSpawnGameplay3", &ThrowObject::positionSpawnGameplay3)
-      .Field("listHeart", &ThrowObject::listHeart)
-      .Field("isMainPlayer", &ThrowObject::isMainPlayer)
-      .Field("networkView", &ThrowObject::networkView)
-      .Field("positionGoal", &ThrowObject::positionGoal)
-      .Field("namePlayerText", &ThrowObject::namePlayerText)
-      .Field("scoreAndPositionPlayer", &ThrowObject::scoreAndPositionPlayer)
-      .Field("tempScore", &ThrowObject::tempScore)
-      .Field("timeFalling", &ThrowObject::timeFalling)
-      .Field("onceTime3", &ThrowObject::onceTime3)
-      .Field("isSpawn", &ThrowObject::isSpawn)
-      .Field("isDestroyImmediate", &ThrowObject::isDestroyImmediate)
-      .Field("isReadyThrow", &ThrowObject::isReadyThrow)
-      .Field("timeReadyThrow", &ThrowObject::timeReadyThrow)
-      .Field("standardScreenWidth", &ThrowObject::standardScreenWidth)
-      .Field("standardScreenHeight", &ThrowObject::standardScreenHeight)
-      .Field("isWin", &ThrowObject::isWin)
-      .Field("tempUseGravity", &ThrowObject::tempUseGravity)
-      .Field("tempIsKinematic", &ThrowObject::tempIsKinematic)
-      .Call("Throw", &ThrowObject::Throw)
-      .Call("SetEndGameOffline", &ThrowObject::SetEndGameOffline);
+  using T = ThrowObject;
+  t.Field("torqueX", &T::torqueX)
+      .Field("torqueY", &T::torqueY)
+      .Field("torqueZ", &T::torqueZ)
+      .Field("maxForceX", &T::maxForceX)
+      .Field("maxForceY", &T::maxForceY)
+      .Field("referenceScreenWidth", &T::referenceScreenWidth)
+      .Field("referenceScreenHeight", &T::referenceScreenHeight)
+      .Field("destroyAtOnce", &T::destroyAtOnce)
+      .Field("onlineCanvas", &T::onlineCanvas)
+      .Field("nameLabel", &T::nameLabel)
+      .Field("scoreLabel", &T::scoreLabel)
+      .Field("hearts", &T::hearts)
+      .Field("playerName", &T::playerName)
+      .Field("state", &T::state)
+      .Field("isLocalPlayer", &T::isLocalPlayer)
+      .Field("rigidbody", &T::rigidbody)
+      .Field("forceX", &T::forceX)
+      .Field("forceY", &T::forceY)
+      .Field("pinned", &T::pinned)
+      .Field("pinPosition", &T::pinPosition)
+      .Field("readyToThrow", &T::readyToThrow)
+      .Field("distance", &T::distance)
+      .Field("flips", &T::flips)
+      .Field("survivalSeconds", &T::survivalSeconds)
+      .Field("deaths", &T::deaths)
+      .Field("won", &T::won)
+      .Field("hitTarget", &T::hitTarget)
+      .Field("destroyScore", &T::destroyScore)
+      .Field("place", &T::place)
+      // Private play state, for automation reads and tests.
+      .Field("boxCollider", &T::boxCollider_)
+      .Field("contactParts", &T::contactParts_)
+      .Field("networkView", &T::networkView_)
+      .Field("survivalSpawn", &T::survivalSpawn_)
+      .Field("swipeStart", &T::swipeStart_)
+      .Field("swipeEnd", &T::swipeEnd_)
+      .Field("restSeconds", &T::restSeconds_)
+      .Field("endPending", &T::endPending_)
+      .Field("heldAtSpawn", &T::heldAtSpawn_)
+      .Field("heldSeconds", &T::heldSeconds_)
+      .Field("replacementPending", &T::replacementPending_)
+      .Field("countingFlips", &T::countingFlips_)
+      .Field("lastAngle", &T::lastAngle_)
+      .Field("turnedDegrees", &T::turnedDegrees_)
+      .Field("sentFlips", &T::sentFlips_)
+      .Field("sentUseGravity", &T::sentUseGravity_)
+      .Field("sentIsKinematic", &T::sentIsKinematic_)
+      .Call("Throw", &T::Throw)
+      .Call("EndPlay", &T::EndPlay);
 }
 
 }  // namespace flipstick

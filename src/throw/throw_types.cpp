@@ -2,8 +2,7 @@
 
 #include "platform/content/component_types.h"
 #include "throw/follow_camera.h"
-#include "throw/interactive.h"
-#include "throw/swipe.h"
+#include "throw/contact_part.h"
 #include "throw/template_data.h"
 #include "throw/throw_object.h"
 
@@ -11,12 +10,11 @@ namespace flipstick {
 
 void RegisterThrowTypes(ComponentTypes& types) {
   types.Register<ThrowObject>("ThrowObject");
-  types.Register<Interactive>("Interactive");
+  types.Register<ContactPart>("ContactPart");
   types.Register<FollowCamera>("FollowCamera");
-  types.Register<Swipe>("Swipe");
-  types.Register<ListSkin>("ListSkin");
-  types.Register<StartTransform>("StartTransform");
-  types.Register<MainObject>("MainObject");
+  types.Register<SkinFamilies>("SkinFamilies");
+  types.Register<StartPoses>("StartPoses");
+  types.Register<PiecePlacement>("PiecePlacement");
 }
 
 }  // namespace flipstick

@@ -1,14 +1,13 @@
 #include "worlds/followed_player.h"
 
-#include "match/game_manager_gameplay1.h"
+#include "throw/match_link.h"
 #include "throw/throw_object.h"
 
 namespace flipstick {
 
 Object* FollowedPlayer(Ref<Object>& player) {
   if (!player) {
-    if (GameManagerGameplay1* match = GameManagerGameplay1::Instance(); match && match->mainPlayer)
-      player = &match->mainPlayer->object();
+    if (const MatchLink* match = MatchLink::Current(); match && match->player()) player = &match->player()->object();
   }
   return player.get();
 }

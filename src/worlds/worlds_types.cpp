@@ -1,20 +1,20 @@
 #include "worlds/worlds_types.h"
 
 #include "platform/content/component_types.h"
-#include "worlds/dynamic_background1.h"
-#include "worlds/dynamic_background2.h"
-#include "worlds/dynamic_map.h"
-#include "worlds/element_background.h"
-#include "worlds/trigger_background.h"
+#include "worlds/scenery_rows.h"
+#include "worlds/leapfrog_backdrop.h"
+#include "worlds/road_builder.h"
+#include "worlds/backdrop_element.h"
+#include "worlds/backdrop_trigger.h"
 
 namespace flipstick {
 
 void RegisterWorldsTypes(ComponentTypes& types) {
-  types.Register<DynamicMap>("DynamicMap");
-  types.Register<DynamicBackground1>("DynamicBackground1");
-  types.Register<DynamicBackground2>("DynamicBackground2");
-  types.Register<ElementBackground>("ElementBackground");
-  types.Register<TriggerBackground>("TriggerBackground");
+  types.Register<RoadBuilder>("RoadBuilder");
+  types.Register<SceneryRows>("SceneryRows");
+  types.Register<LeapfrogBackdrop>("LeapfrogBackdrop");
+  types.Register<BackdropElement>("BackdropElement");
+  types.Register<BackdropTrigger>("BackdropTrigger");
 }
 
 }  // namespace flipstick

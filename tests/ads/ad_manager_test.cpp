@@ -1,15 +1,16 @@
-// AdManager and CheckRewardButton over the house-ads provider, in small headless scenes: the
-// run-wide instance, the "RequestRewardAds" life cycle, the two reward paths and their
-// preference writes, early closing, and the buttons that follow readiness.
+// AdManager and NeedsVideoButton over the house-ads provider, in small headless scenes: the
+// run-wide instance, readiness and the "RequestRewardAds" key it keeps writing, the two reward
+// paths and their preference writes, early closing, and the buttons that follow readiness.
 #include <gtest/gtest.h>
 
 #include "ads/ad_manager.h"
-#include "ads/check_reward_button.h"
-#include "match/game_manager_gameplay1.h"
+#include "ads/needs_video_button.h"
+#include "match/match_hud.h"
+#include "match/match_manager.h"
 #include "platform/ads/house_ads.h"
 #include "platform/scene/engine.h"
 #include "platform/widgets/widgets.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "support/engine_fixture.h"
 #include "throw/throw_object.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kRewardButton = R"({
   "name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}],
   "children": [{"name": "Reward", "components": [
-    {"type": "WidgetRect"}, {"type": "Image"}, {"type": "Button"}, {"type": "CheckRewardButton"}]}]})";
+    {"type": "WidgetRect"}, {"type": "Image"}, {"type": "Button"}, {"type": "NeedsVideoButton"}]}]})";
 
 class AdManagerTest : public EngineTest {
  protected:
@@ -49,12 +50,17 @@ class AdManagerTest : public EngineTest {
   }
   const std::string& Pref(std::string_view key) { return engine_->prefs().GetString(key); }
   bool ButtonEnabled() { return engine_->Find("Canvas/Reward")->GetComponent<Button>()->interactable; }
-  // Requests, waits for the load and shows; the video is on screen afterwards.
-  void RequestAndShow() {
+  // Requests, waits for the load and shows a skin trial's video (or `show`'s); the video is on
+  // screen afterwards.
+  void RequestAndShow(const std::function<void()>& show = {}) {
     ads_->RequestRewardAdNormal();
     Play(0.6);
     ASSERT_EQ(Pref(keys::kRequestRewardAds), "OK");
-    ads_->ShowRewardAdNormal();
+    ASSERT_TRUE(ads_->videoReady());
+    if (show)
+      show();
+    else
+      ads_->ShowSkinTrialVideo();
     ASSERT_TRUE(provider_->showing());
     Frames(1, 0.1f);
   }
@@ -88,7 +94,7 @@ TEST_F(AdManagerTest, ReadinessFollowsLoadShowFailureAndQuit) {
   Frames(1);
   EXPECT_FALSE(ButtonEnabled());
 
-  ads_->ShowRewardAdNormal();  // nothing ready: nothing happens
+  ads_->ShowSkinTrialVideo();  // nothing ready: nothing happens
   EXPECT_FALSE(provider_->showing());
 
   ads_->RequestRewardAdNormal();
@@ -101,21 +107,21 @@ TEST_F(AdManagerTest, ReadinessFollowsLoadShowFailureAndQuit) {
   ads_->RequestRewardAdNormal();  // one is ready: no new load
   EXPECT_FALSE(provider_->loading());
 
-  ads_->ShowRewardAdNormal();
+  ads_->ShowSkinTrialVideo();
   EXPECT_EQ(Pref(keys::kRequestRewardAds), "");
+  EXPECT_FALSE(ads_->videoReady());
   Frames(1, 0.1f);
-  EXPECT_TRUE(ads_->isPaused);
+  EXPECT_TRUE(ads_->paused());
   EXPECT_FALSE(ButtonEnabled());
   provider_->Close();
   Frames(1, 0.1f);
-  EXPECT_FALSE(ads_->isPaused);
+  EXPECT_FALSE(ads_->paused());
 
-  // A failed load clears the flag.
+  // A failed load leaves no video ready.
   provider_->set_config({0.5f, 1.0f});
   ads_->RequestRewardAdNormal();
-  engine_->prefs().SetString(keys::kRequestRewardAds, "OK");
   Frames(1, 0.1f);
-  EXPECT_TRUE(ButtonEnabled());
+  EXPECT_FALSE(ButtonEnabled());
   Play(0.5);
   EXPECT_EQ(Pref(keys::kRequestRewardAds), "");
   EXPECT_FALSE(ButtonEnabled());
@@ -123,9 +129,9 @@ TEST_F(AdManagerTest, ReadinessFollowsLoadShowFailureAndQuit) {
 
   // Application pause follows into isPaused; quitting clears the flag.
   engine_->SendApplicationPause(true);
-  EXPECT_TRUE(ads_->isPaused);
+  EXPECT_TRUE(ads_->paused());
   engine_->SendApplicationPause(false);
-  EXPECT_FALSE(ads_->isPaused);
+  EXPECT_FALSE(ads_->paused());
   engine_->prefs().SetString(keys::kRequestRewardAds, "OK");
   engine_->SendApplicationQuit();
   EXPECT_EQ(Pref(keys::kRequestRewardAds), "");
@@ -168,66 +174,61 @@ TEST_F(AdManagerTest, ClosingBeforeTheEndGrantsNothing) {
   EXPECT_EQ(engine_->prefs().GetInt(keys::TimeIDTry(0)), 0);
   EXPECT_EQ(engine_->prefs().GetInt(keys::kCoin), 40);
   EXPECT_FALSE(provider_->loading());
-  EXPECT_FALSE(ads_->isPaused);
+  EXPECT_FALSE(ads_->paused());
 }
 
-// A match manager that has ended a match worth `coins`, without running its own steps.
-GameManagerGameplay1& EndedMatch(Engine& engine, StatusNetwork network, int coins) {
+// A match manager that has ended a play worth `coins`, without running its own steps.
+MatchManager& EndedMatch(Engine& engine, bool online, int coins) {
   Object& o = engine.activeScene().CreateObject("GameManager");
   const bool held = engine.HoldCreation(true);
-  auto* gm = static_cast<GameManagerGameplay1*>(o.AttachComponent(std::make_unique<GameManagerGameplay1>()));
+  auto* gm = static_cast<MatchManager*>(o.AttachComponent(std::make_unique<MatchManager>()));
+  auto* hud = static_cast<MatchHud*>(o.AttachComponent(std::make_unique<MatchHud>()));
   gm->set_enabled(false);
-  gm->statusNetwork = StatusNetwork::Online;  // creation then skips the offline set-up
-  for (auto [name, label] : {std::pair{"CoinOffline", &gm->coinEndGameText}, std::pair{"CoinOnline", &gm->coinEndGameMultiplayerText}}) {
+  Write(*gm, "online", online);
+  for (auto [name, label] : {std::pair{"CoinOffline", &hud->endCoinsText}, std::pair{"CoinOnline", &hud->onlineEndCoinsText}}) {
     Object& text = engine.activeScene().CreateObject(name);
     *label = static_cast<Text*>(text.AttachComponent(std::make_unique<Text>()));
   }
-  Object& player = engine.activeScene().CreateObject("Player");
-  auto* throwObject = static_cast<ThrowObject*>(player.AttachComponent(std::make_unique<ThrowObject>()));
-  throwObject->coin = coins;
-  gm->mainPlayer = throwObject;
+  Write(*gm, "coins", coins);
   engine.HoldCreation(held);
   engine.Create(*gm);
-  gm->statusNetwork = network;
+  engine.Create(*hud);
   return *gm;
 }
 
 TEST_F(AdManagerTest, ACoinsRewardPaysFourMoreSharesAndShowsFiveOnTheRightLabel) {
-  struct Case { const char* what; bool manager; StatusNetwork network; int coin; std::string offline, online; };
+  struct Case { const char* what; bool manager; bool online; int coin; std::string offlineLabel, onlineLabel; };
   const Case cases[] = {
-      {"offline", true, StatusNetwork::Offline, 128, "35", ""},
-      {"online", true, StatusNetwork::Online, 128, "", "35"},
-      {"no match manager", false, StatusNetwork::Offline, 100, "", ""},
+      {"offline", true, false, 128, "35", ""},
+      {"online", true, true, 128, "", "35"},
+      {"no match manager", false, false, 100, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     Boot();
-    engine_->prefs().SetInt(keys::kVideoAdRewarded, 1);
     engine_->prefs().SetInt(keys::kCoin, 100);
-    GameManagerGameplay1* gm = c.manager ? &EndedMatch(*engine_, c.network, 7) : nullptr;
-    RequestAndShow();
+    MatchManager* gm = c.manager ? &EndedMatch(*engine_, c.online, 7) : nullptr;
+    RequestAndShow([&] {
+      if (gm)
+        gm->WatchAdsX5Coin();
+      else
+        ads_->ShowRewarded(RewardKind::FiveTimesCoins, {});
+    });
+    EXPECT_EQ(engine_->prefs().GetInt(keys::kVideoAdRewarded), 1);
     WatchToTheEnd();
     Play(1.1);
     EXPECT_EQ(engine_->prefs().GetInt(keys::kCoin), c.coin);
     EXPECT_EQ(engine_->prefs().GetInt(keys::TimeIDTry(0)), 0);
     EXPECT_FALSE(provider_->loading());  // the next scene start asks for the next video
     if (gm) {
-      EXPECT_EQ(gm->mainPlayer->coin, 35);
-      EXPECT_EQ(gm->coinEndGameText->text, c.offline);
-      EXPECT_EQ(gm->coinEndGameMultiplayerText->text, c.online);
+      const MatchHud* hud = gm->GetComponent<MatchHud>();
+      EXPECT_EQ(gm->coins(), 35);
+      EXPECT_EQ(hud->endCoinsText->text, c.offlineLabel);
+      EXPECT_EQ(hud->onlineEndCoinsText->text, c.onlineLabel);
     }
     engine_.reset();
   }
-}
-
-TEST_F(AdManagerTest, StartPauseHoldsGameTimeWhileTheVideoIsOnScreen) {
-  Boot();
-  RequestAndShow();
-  ads_->StartPause();
-  EXPECT_FLOAT_EQ(engine_->clock().timeScale(), 0.0f);
-  WatchToTheEnd();
-  EXPECT_FLOAT_EQ(engine_->clock().timeScale(), 1.0f);  // the reward clears isPaused
 }
 
 TEST_F(AdManagerTest, WithoutAProviderNothingLoads) {
@@ -251,7 +252,7 @@ namespace {
 TEST_F(AdManagerTest, TheEndPanelButtonAsksForTheCoinsVideoAndIsPaidFiveTimes) {
   Boot();
   engine_->prefs().SetInt(keys::kCoin, 10);  // the match's single share of 7 is already in
-  GameManagerGameplay1& gm = EndedMatch(*engine_, StatusNetwork::Offline, 7);
+  MatchManager& gm = EndedMatch(*engine_, false, 7);
   ads_->RequestRewardAdNormal();
   Play(0.6);
   gm.WatchAdsX5Coin();
@@ -260,7 +261,7 @@ TEST_F(AdManagerTest, TheEndPanelButtonAsksForTheCoinsVideoAndIsPaidFiveTimes) {
   WatchToTheEnd();
   Play(1.1);
   EXPECT_EQ(engine_->prefs().GetInt(keys::kCoin), 10 + 4 * 7);
-  EXPECT_EQ(gm.coinEndGameText->text, "35");
+  EXPECT_EQ(gm.GetComponent<MatchHud>()->endCoinsText->text, "35");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ void WriteLabContent(const TempDir& content) {
       {"name": "Request", "components": [{"type": "WidgetRect", "anchoredPosition": [0, 200]}, {"type": "Image"},
         {"type": "Button", "onClick": [{"target": "Ads", "component": "AdManager", "call": "RequestRewardAdNormal"}]}]},
       {"name": "Watch", "components": [{"type": "WidgetRect", "anchoredPosition": [0, -200]}, {"type": "Image"},
-        {"type": "Button", "onClick": [{"target": "Ads", "component": "AdManager", "call": "ShowRewardAdNormal"}]},
-        {"type": "CheckRewardButton"}]}]}]})");
+        {"type": "Button", "onClick": [{"target": "Ads", "component": "AdManager", "call": "ShowSkinTrialVideo"}]},
+        {"type": "NeedsVideoButton"}]}]}]})");
 }
 
 const Json* Widget(const Json& ui, const std::string& path, const std::string& kind) {
@@ -140,7 +140,7 @@ TEST(AdsE2E, AVideoOverAMatchTakesItsSwipesAndBackKeyUntilClosed) {
   auto player = [&] { return game.Send({{"op", "objects"}, {"tag", "Player"}})["objects"][0]; };
   const Json before = player();
   const std::string path = before["path"];
-  ASSERT_EQ(game.Send({{"op", "get"}, {"path", path}, {"component", "ThrowObject"}, {"field", "isReadyThrow"}})["value"], true);
+  ASSERT_EQ(game.Send({{"op", "get"}, {"path", path}, {"component", "ThrowObject"}, {"field", "readyToThrow"}})["value"], true);
   auto swipe = [&] { game.Send({{"op", "swipe"}, {"from", {420, 700}}, {"to", {660, 1480}}, {"frames", 8}}); };
   swipe();
   game.Send({{"op", "step"}, {"frames", 30}});

@@ -39,7 +39,10 @@ class Player {
     return game_.Send({{"op", "get"}, {"path", Object()["path"]}, {"component", "ThrowObject"}, {"field", field}})["value"];
   }
   Json Manager(const std::string& field) {
-    return game_.Send({{"op", "get"}, {"path", "GameManager"}, {"component", "GameManagerGameplay1"}, {"field", field}})["value"];
+    return game_.Send({{"op", "get"}, {"path", "GameManager"}, {"component", "MatchManager"}, {"field", field}})["value"];
+  }
+  Json Hud(const std::string& field) {
+    return game_.Send({{"op", "get"}, {"path", "GameManager"}, {"component", "MatchHud"}, {"field", field}})["value"];
   }
   // A swipe from the lower middle of the screen by (dx, dy) pixels.
   void Swipe(float dx, float dy) {
@@ -49,7 +52,7 @@ class Player {
   bool WaitForLanding(int maxFrames = 600) {
     for (int f = 0; f < maxFrames; f += 10) {
       Step(10);
-      if (Throw("isStop") == true || Throw("statusPlayer") == "End") return true;
+      if (Throw("pinned") == true || Throw("state") == "Ended") return true;
     }
     return false;
   }
@@ -63,7 +66,7 @@ class Player {
   }
   bool WaitForReady(int maxFrames = 300) {
     for (int f = 0; f < maxFrames; f += 5) {
-      if (Throw("isReadyThrow") == true) return true;
+      if (Throw("readyToThrow") == true) return true;
       Step(5);
     }
     return false;
@@ -130,13 +133,13 @@ TEST(MatchE2E, AThrowLandsAndSticksAndTheNextWaitsUntilTheObjectIsAtRest) {
     const Json before = p.Object()["position"];
     p.Swipe(c.dx, c.dy);
     ASSERT_TRUE(p.WaitForLanding());
-    EXPECT_EQ(p.Throw("isStop"), true);
-    EXPECT_EQ(p.Throw("statusPlayer"), "Playing");
+    EXPECT_EQ(p.Throw("pinned"), true);
+    EXPECT_EQ(p.Throw("state"), "Playing");
     EXPECT_NE(p.Object()["position"], before);
     const Json landed = p.Object()["position"];
     EXPECT_EQ(p.Object()["velocity"], Json::array({0.0, 0.0, 0.0}));
     // A swipe made at once after the landing comes before the object has been still for 0.2 s.
-    EXPECT_EQ(p.Throw("isReadyThrow"), false);
+    EXPECT_EQ(p.Throw("readyToThrow"), false);
     p.Swipe(c.dx, c.dy);
     p.Step(60);
     EXPECT_EQ(p.Object()["position"], landed);
@@ -156,13 +159,13 @@ TEST(MatchE2E, SurvivalObjectHangsAtTheSpawnPointThenLandsAndSticks) {
   p.Step(30);
   EXPECT_NEAR(p.Object()["position"][1].get<float>(), 3.0f, 1e-3f);  // held at the spawn point
   ASSERT_TRUE(p.WaitForLanding());                                     // falls after the hold
-  EXPECT_EQ(p.Throw("isStop"), true);
+  EXPECT_EQ(p.Throw("pinned"), true);
   p.Swipe(600, 1200);  // survival objects are always ready
   p.Step(5);
-  EXPECT_EQ(p.Throw("isStop"), false);
+  EXPECT_EQ(p.Throw("pinned"), false);
   ASSERT_TRUE(p.WaitForLanding());
-  EXPECT_EQ(p.Throw("isStop"), true);
-  EXPECT_EQ(p.Throw("countDeath"), 0);
+  EXPECT_EQ(p.Throw("pinned"), true);
+  EXPECT_EQ(p.Throw("deaths"), 0);
   const auto shown = p.Shown();
   EXPECT_TRUE(shown.count("Canvas/HUD/Hearts/Heart1") && shown.count("Canvas/HUD/Hearts/Heart3"));
   EXPECT_NE(shown.at("Canvas/HUD/EndlessModeUI/Value"), "00:00");
@@ -181,25 +184,25 @@ TEST(MatchE2E, SurvivalEndsWithTheThirdLostLifeAndPaysForTheTimeSurvived) {
     SCOPED_TRACE(lost);
     // It hangs at the spawn point, falls onto the low ledge and sticks; then it is thrown
     // sideways, off the ledges and into the lava.
-    for (int tries = 0; p.Throw("countDeath") != lost; ++tries) {
+    for (int tries = 0; p.Throw("deaths") != lost; ++tries) {
       ASSERT_LT(tries, 4);
       ASSERT_TRUE(p.WaitForLanding());
-      EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], MinutesSeconds(p.Throw("timeSurvival").get<float>()));
+      EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], MinutesSeconds(p.Throw("survivalSeconds").get<float>()));
       p.Swipe(tries % 2 ? -1500 : 1500, 0);
-      ASSERT_TRUE(p.StepUntil([&] { return p.Throw("countDeath") == lost || p.Throw("isStop") == true; }));
+      ASSERT_TRUE(p.StepUntil([&] { return p.Throw("deaths") == lost || p.Throw("pinned") == true; }));
     }
     const auto shown = p.Shown();
     for (int h = 1; h <= 3; ++h) EXPECT_EQ(shown.count(heart + std::to_string(h)), h > lost ? 1u : 0u) << "heart " << h;
     if (lost < 3) {
       // Lives left: back at the spawn point, held, and nothing paid or shown yet.
-      EXPECT_EQ(p.Throw("statusPlayer"), "Playing");
+      EXPECT_EQ(p.Throw("state"), "Playing");
       EXPECT_NEAR(p.Object()["position"][1].get<float>(), 3.0f, 1e-3f);
       EXPECT_FALSE(shown.count(std::string(kEndPanel) + "Score"));
       EXPECT_EQ(p.Prefs()["Coin"]["value"], 10);
     }
   }
-  ASSERT_EQ(p.Throw("statusPlayer"), "End");
-  const float survived = p.Throw("timeSurvival").get<float>();
+  ASSERT_EQ(p.Throw("state"), "Ended");
+  const float survived = p.Throw("survivalSeconds").get<float>();
   ASSERT_GT(survived, 6.0f);  // three holds and falls: enough for a coin
   const int coins = static_cast<int>(survived / 6.0f);
   const auto shown = p.Shown();
@@ -229,18 +232,18 @@ TEST(MatchE2E, AnEndlessRaceRunsUntilADeathAndKeepsTheBetterRecord) {
   p.Step(30);
   int throws = 0;
   // Short hops along the road until one ends in the lava.
-  for (; throws < 25 && p.Throw("statusPlayer") != "End"; ++throws) {
+  for (; throws < 25 && p.Throw("state") != "Ended"; ++throws) {
     ASSERT_TRUE(p.WaitForReady());
     p.Swipe(150, 900);
     p.Step(20);  // past the moment the throw takes readiness away
     // It sticks on the road or a prop, or comes to rest on something it cannot stick to.
-    ASSERT_TRUE(p.StepUntil([&] { return p.Throw("isReadyThrow") == true || p.Throw("statusPlayer") == "End"; }));
-    if (p.Throw("statusPlayer") == "End") break;
+    ASSERT_TRUE(p.StepUntil([&] { return p.Throw("readyToThrow") == true || p.Throw("state") == "Ended"; }));
+    if (p.Throw("state") == "Ended") break;
     EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], Metres(p.Throw("distance").get<float>()));
   }
-  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  ASSERT_EQ(p.Throw("state"), "Ended");
   EXPECT_GT(throws, 3);
-  EXPECT_EQ(p.Throw("isWin"), false);
+  EXPECT_EQ(p.Throw("won"), false);
   EXPECT_EQ(p.Tagged("Goal"), 0u);  // endless play has no goal
   const float distance = p.Throw("distance").get<float>();
   ASSERT_GE(distance, 20.0f);
@@ -263,19 +266,19 @@ TEST(MatchE2E, RacingLevelOneIsWonAtTheGoalAndNextOpensLevelTwo) {
   p.Pref("OfflineMode", "LevelMode");
   p.Pref("TypeGame", 0);
   p.Load("Gameplay1");
-  EXPECT_EQ(p.Manager("roadDistance"), 20.0);
+  EXPECT_EQ(p.Manager("roadLength"), 20.0);
   EXPECT_EQ(p.Shown()["Canvas/HUD/LevelModeUI/Level"], "LEVEL 1");
   p.Step(30);
-  for (int throwsLeft = 15; throwsLeft > 0 && p.Throw("statusPlayer") != "End"; --throwsLeft) {
+  for (int throwsLeft = 15; throwsLeft > 0 && p.Throw("state") != "Ended"; --throwsLeft) {
     ASSERT_TRUE(p.WaitForReady());
     p.Swipe(200, 1200);
     ASSERT_TRUE(p.WaitForLanding());
   }
-  ASSERT_EQ(p.Throw("statusPlayer"), "End");
-  EXPECT_EQ(p.Throw("isWin"), true);
+  ASSERT_EQ(p.Throw("state"), "Ended");
+  EXPECT_EQ(p.Throw("won"), true);
   const float distance = p.Throw("distance").get<float>();
   EXPECT_GT(distance, 20.0f);
-  EXPECT_EQ(p.Manager("vectorBarHandle"), Json::array({770.0, 40.0}));
+  EXPECT_EQ(p.Hud("barSize"), Json::array({770.0, 40.0}));
 
   const auto shown = p.Shown();
   EXPECT_EQ(shown.at(std::string(kLevelPanel) + "Result"), "WIN!");
@@ -290,7 +293,7 @@ TEST(MatchE2E, RacingLevelOneIsWonAtTheGoalAndNextOpensLevelTwo) {
 
   ASSERT_EQ(p.Click(std::string(kLevelPanel) + "NextButton")["ok"], true);
   EXPECT_EQ(p.Step(1), "Gameplay1");
-  EXPECT_EQ(p.Manager("roadDistance"), 25.0);
+  EXPECT_EQ(p.Manager("roadLength"), 25.0);
   EXPECT_EQ(p.Shown()["Canvas/HUD/LevelModeUI/Level"], "LEVEL 2");
 }
 
@@ -301,16 +304,16 @@ TEST(MatchE2E, FlippingLevelOneIsWonInTheAirOnTheSecondFlip) {
   p.Pref("TypeGame", 1);
   p.Pref("CurrentLevel1", 0);
   p.Load("Gameplay2");
-  EXPECT_EQ(p.Manager("maxCountFlipping"), 2.0);
+  EXPECT_EQ(p.Manager("flipTarget"), 2.0);
   p.Step(30);
-  for (int throwsLeft = 6; throwsLeft > 0 && p.Throw("statusPlayer") != "End"; --throwsLeft) {
+  for (int throwsLeft = 6; throwsLeft > 0 && p.Throw("state") != "Ended"; --throwsLeft) {
     ASSERT_TRUE(p.WaitForReady());
     p.Swipe(0, 1800);
     ASSERT_TRUE(p.WaitForLanding());
   }
-  ASSERT_EQ(p.Throw("statusPlayer"), "End");
-  EXPECT_EQ(p.Throw("isWin"), true);
-  EXPECT_EQ(p.Throw("countFlipping"), 2);  // ended the moment the target was reached
+  ASSERT_EQ(p.Throw("state"), "Ended");
+  EXPECT_EQ(p.Throw("won"), true);
+  EXPECT_EQ(p.Throw("flips"), 2);  // ended the moment the target was reached
   const auto shown = p.Shown();
   EXPECT_EQ(shown.at(std::string(kLevelPanel) + "Result"), "WIN!");
   EXPECT_EQ(shown.at(std::string(kLevelPanel) + "CoinRow/Coin"), "1");
@@ -329,19 +332,19 @@ TEST(MatchE2E, FallingIntoTheLavaEndsAnEndlessFlippingRunWithItsRecord) {
   p.Load("Gameplay2");
   EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Best"], "1");
   p.Step(30);
-  for (int throwsLeft = 4; throwsLeft > 0 && p.Throw("countFlipping").get<int>() < 2; --throwsLeft) {
+  for (int throwsLeft = 4; throwsLeft > 0 && p.Throw("flips").get<int>() < 2; --throwsLeft) {
     ASSERT_TRUE(p.WaitForReady());
     p.Swipe(0, 1800);
     ASSERT_TRUE(p.WaitForLanding());
   }
-  ASSERT_GE(p.Throw("countFlipping").get<int>(), 2);
-  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], std::to_string(p.Throw("countFlipping").get<int>()));
+  ASSERT_GE(p.Throw("flips").get<int>(), 2);
+  EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Value"], std::to_string(p.Throw("flips").get<int>()));
   ASSERT_TRUE(p.WaitForReady());
   p.Swipe(-900, 1200);  // off the stage, past the spikes, into the lava
   ASSERT_TRUE(p.WaitForLanding());
-  ASSERT_EQ(p.Throw("statusPlayer"), "End");
-  EXPECT_EQ(p.Throw("isWin"), false);
-  const int flips = p.Throw("countFlipping").get<int>();  // the fatal throw may have flipped too
+  ASSERT_EQ(p.Throw("state"), "Ended");
+  EXPECT_EQ(p.Throw("won"), false);
+  const int flips = p.Throw("flips").get<int>();  // the fatal throw may have flipped too
 
   const auto shown = p.Shown();
   EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), std::to_string(flips));
@@ -356,7 +359,7 @@ TEST(MatchE2E, FallingIntoTheLavaEndsAnEndlessFlippingRunWithItsRecord) {
   // Restart plays the same scene again from scratch.
   ASSERT_EQ(p.Click(std::string(kEndPanel) + "RestartButton")["ok"], true);
   EXPECT_EQ(p.Step(2), "Gameplay2");
-  EXPECT_EQ(p.Throw("countFlipping"), 0);
+  EXPECT_EQ(p.Throw("flips"), 0);
   EXPECT_EQ(p.Shown()["Canvas/HUD/EndlessModeUI/Best"], std::to_string(flips));
 }
 
@@ -372,7 +375,7 @@ TEST(MatchE2E, ALostFlippingLevelOffersARestartAndUnlocksNothing) {
   ASSERT_TRUE(p.WaitForReady());
   p.Swipe(-900, 1200);
   ASSERT_TRUE(p.WaitForLanding());
-  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  ASSERT_EQ(p.Throw("state"), "Ended");
   const auto shown = p.Shown();
   EXPECT_EQ(shown.at(std::string(kLevelPanel) + "Result"), "LOSE!");
   EXPECT_TRUE(shown.count(std::string(kLevelPanel) + "RestartButton"));
@@ -395,8 +398,8 @@ TEST(MatchE2E, EveryDestroyObjectIsReadyOnItsPadWhenTheSceneHasFadedIn) {
     for (int f = 0; f < 5 && p.Shown().count("Canvas/Transition"); ++f) p.Step(1);
     ASSERT_FALSE(p.Shown().count("Canvas/Transition"));
     EXPECT_EQ(p.Tagged("ObjectGameplay4"), 0u);  // the first target is a second away
-    EXPECT_EQ(p.Throw("isStop"), true);
-    EXPECT_EQ(p.Throw("isReadyThrow"), true);
+    EXPECT_EQ(p.Throw("pinned"), true);
+    EXPECT_EQ(p.Throw("readyToThrow"), true);
     EXPECT_NEAR(p.Object()["position"][1].get<float>(), 1.0f, 0.05f);  // where it was placed
     p.Swipe(300, 900);
     p.Step(10);
@@ -417,10 +420,10 @@ TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
   p.Step(20);
   EXPECT_GT(p.Object()["position"][1].get<float>(), 1.5f);
   ASSERT_TRUE(p.WaitForLanding(900));
-  ASSERT_EQ(p.Throw("statusPlayer"), "End");
+  ASSERT_EQ(p.Throw("state"), "Ended");
   const auto shown = p.Shown();
   EXPECT_TRUE(shown.count(std::string(kEndPanel) + "Score"));
-  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), std::to_string(p.Manager("countScoreGameplay4").get<int>()));
+  EXPECT_EQ(shown.at(std::string(kEndPanel) + "Score"), std::to_string(p.Manager("destroyScore").get<int>()));
   EXPECT_EQ(p.Prefs()["CountRateGame"]["value"], 1);
   // Freed and pushed along z by the end of play, it still stays on the play plane.
   p.Step(60);
@@ -445,7 +448,7 @@ TEST(MatchE2E, BackKeyPausesAndTheMenuButtonLeavesAtNormalSpeed) {
   EXPECT_FALSE(p.Shown().count("Canvas/PausePanel/Card/ResumeButton"));
   p.Step(60);
   EXPECT_EQ(p.Object()["position"], landed);
-  EXPECT_EQ(p.Throw("isStop"), true);
+  EXPECT_EQ(p.Throw("pinned"), true);
   p.Key();
   p.Step(1);
   ASSERT_EQ(p.Click("Canvas/PausePanel/Card/MenuButton")["ok"], true);

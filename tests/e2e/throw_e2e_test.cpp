@@ -33,8 +33,8 @@ TEST(ThrowE2E, ASwipeThrowsTurnsAndSticksOnTheRoad) {
   const Json before = Player(game);
   const std::string path = before["path"];
   EXPECT_EQ(path, "Skin04SpatulaOrange");
-  EXPECT_EQ(Field(game, path, "isStop"), true) << "it sticks where it starts";
-  ASSERT_EQ(Field(game, path, "isReadyThrow"), true);
+  EXPECT_EQ(Field(game, path, "pinned"), true) << "it sticks where it starts";
+  ASSERT_EQ(Field(game, path, "readyToThrow"), true);
 
   // A third of the screen, up and forward.
   game.Send({{"op", "swipe"}, {"from", {420, 700}}, {"to", {660, 1480}}, {"frames", 8}});
@@ -48,9 +48,9 @@ TEST(ThrowE2E, ASwipeThrowsTurnsAndSticksOnTheRoad) {
   const float thrown = after["position"][0].get<float>() - before["position"][0].get<float>();
   EXPECT_GT(thrown, 1.5f);
   EXPECT_LT(thrown, 6.0f);
-  EXPECT_EQ(Field(game, path, "isStop"), true);
+  EXPECT_EQ(Field(game, path, "pinned"), true);
   EXPECT_EQ(after["velocity"], Json::array({0.0, 0.0, 0.0}));
-  EXPECT_EQ(Field(game, path, "isReadyThrow"), true);
+  EXPECT_EQ(Field(game, path, "readyToThrow"), true);
   EXPECT_NEAR(Field(game, path, "distance").get<float>(), after["position"][0].get<float>(), 1e-3f);
   EXPECT_EQ(game.Quit(), 0);
 }

@@ -5,8 +5,8 @@
 
 #include "menu_support.h"
 #include "profile/menu_manager.h"
-#include "profile/preference_keys.h"
-#include "profile/select_level.h"
+#include "core/preference_keys.h"
+#include "profile/level_grid.h"
 #include "platform/render/mesh_renderer.h"
 #include "throw/template_data.h"
 
@@ -96,7 +96,7 @@ TEST_F(LevelGridTest, PagesStepWithinTheUnlockedRange) {
 TEST_F(LevelGridTest, ALevelButtonPlaysTheLevelItShowedWhenBuilt) {
   Open(2, 12, 0);
   m_->Click(kNext);
-  SelectLevel& grid = *MenuManager::Instance()->selectLevel;
+  LevelGrid& grid = *MenuManager::Instance()->selectLevel;
   grid.page = 0;  // moved without a rebuild
   m_->TakePlays();
   m_->Click(kGrid + "2/Button");  // shows 12
@@ -262,12 +262,12 @@ TEST_F(SkinTest, TheSkinButtonsFollowOwnershipVideosAndTrials) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_ = std::make_unique<MenuEngine>();
+    if (c.videoReady) m_->InstallVideos();
     m_->prefs().SetInt(keys::kMainIDSkin, 3);
     if (c.owned) m_->prefs().SetString(keys::Skin(3), "OK");
     m_->prefs().SetInt(keys::TimeIDTry(3), c.tryStart);
     m_->engine->clock().OverrideLocalTime(c.now);
     Start();
-    m_->prefs().SetString(keys::kRequestRewardAds, c.videoReady ? "OK" : "");
     m_->Frames(2);
     EXPECT_EQ(m_->Shown("Canvas/ButtonBuy"), c.buy);
     EXPECT_EQ(m_->Shown("Canvas/ButtonStart"), c.start);
@@ -299,7 +299,7 @@ TEST(SkinPreview, MatchesThePlayerTemplatesOfTheSkinList) {
   m.Frames(1);
   Object* list = m.engine->Instantiate("SkinList", Vec3(0.0f), kIdentityRotation);
   ASSERT_NE(list, nullptr);
-  const ListSkin* skins = list->GetComponent<ListSkin>();
+  const SkinFamilies* skins = list->GetComponent<SkinFamilies>();
   ASSERT_NE(skins, nullptr);
   for (int f = 0; f < 15; ++f) {
     const std::vector<std::string>& templates = *skins->Family(f);

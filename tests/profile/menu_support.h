@@ -11,6 +11,7 @@
 #include "platform/app/application.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/engine.h"
+#include "platform/ads/house_ads.h"
 #include "platform/widgets/widgets.h"
 #include "support/engine_fixture.h"
 
@@ -30,6 +31,14 @@ class MenuEngine {
     engine->clock().OverrideLocalTime(12 * 3600);
   }
   Preferences& prefs() { return engine->prefs(); }
+  // Rewarded videos that load at once (before Load, so the ad manager finds them).
+  void InstallVideos() {
+    HouseAdCreative creative;
+    creative.name = "test";
+    creative.title = "TEST";
+    creative.duration = 5.0f;
+    HouseAdsProvider::Install(*engine, {0.0f, 0.0f}, {creative});
+  }
 
   bool Load(const std::string& scene = "Menu") { return engine->LoadSceneNow(scene); }
   void Frames(int n, float dt = 1.0f / 60.0f) {

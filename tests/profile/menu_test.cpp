@@ -5,7 +5,7 @@
 
 #include "platform/content/content_library.h"
 #include "profile/menu_manager.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "profile/sound_manager.h"
 #include "menu_support.h"
 
@@ -209,7 +209,7 @@ class MenuEntryTest : public EngineTest {
     WriteScene("Menu", R"({"objects": [
       {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
         {"name": "Cover", "components": [{"type": "WidgetRect"}, {"type": "Image"}]}]},
-      {"name": "Menu", "components": [{"type": "MenuManager", "bgTranstation": "Canvas/Cover"}]}]})");
+      {"name": "Menu", "components": [{"type": "MenuManager", "fadeOverlay": "Canvas/Cover"}]}]})");
     WriteScene("Gameplay2", R"({"objects": []})");
     WriteScene("Gameplay1Multiplayer", R"({"objects": []})");
     StartEngine();

@@ -8,10 +8,10 @@
 #include "platform/render/post_process.h"
 #include "platform/render/quality.h"
 #include "profile/menu_manager.h"
-#include "profile/popup_ads.h"
-#include "profile/preference_keys.h"
-#include "profile/setting_quality.h"
-#include "throw/swipe.h"
+#include "profile/more_games_popup.h"
+#include "core/preference_keys.h"
+#include "profile/quality_setting.h"
+#include "profile/swipe.h"
 
 namespace flipstick::testing {
 namespace {
@@ -154,7 +154,7 @@ TEST_F(SettingQualityTest, TheFirstRunStartsAtLevelTwoAndTheButtonCyclesLevelsAn
   m_.Frames(1);
   EXPECT_EQ(m_.prefs().GetInt(keys::kQualityGraphic), 2);
   EXPECT_EQ(Quality::level(), 2);
-  EXPECT_EQ(Quality::targetFrameRate(), SettingQuality::kTargetFrameRate);
+  EXPECT_EQ(Quality::targetFrameRate(), QualitySetting::kTargetFrameRate);
   EXPECT_EQ(Name(), Quality::names()[2]);
   EXPECT_EQ(Flags(), "....");
   MenuManager::Instance()->PanelSetting();
@@ -180,7 +180,7 @@ TEST_F(SettingQualityTest, TheStoredLevelIsAppliedWhenTheSceneLoads) {
   EXPECT_EQ(Quality::level(), 4);
   EXPECT_EQ(Flags(), "xx..");
   // Above the effect table the flags keep the previous level's state.
-  SettingQuality::ApplyEffects(7, {&m_.Get<PostProcessProfile>("Main Camera")});
+  QualitySetting::ApplyEffects(7, {&m_.Get<PostProcessProfile>("Main Camera")});
   EXPECT_EQ(Flags(), "xx..");
 }
 
@@ -200,7 +200,7 @@ class PopupTest : public EngineTest {
         {"name": "Cover", "components": [{"type": "WidgetRect"}, {"type": "Image"}]},
         {"name": "Name", "components": [{"type": "WidgetRect"}, {"type": "Text"}]},
         {"name": "Link", "components": [{"type": "WidgetRect"}, {"type": "Button"}]},
-        {"name": "Popup", "components": [{"type": "WidgetRect"}, {"type": "PopupAds", "listNameGame": [)" +
+        {"name": "Popup", "components": [{"type": "WidgetRect"}, {"type": "MoreGamesPopup", "listNameGame": [)" +
                               names + R"(], "listCover": [)" + covers +
                               R"(], "coverImage": "Canvas/Cover", "nameGameText": "Canvas/Name",
                                "buttonLinkToStore": "Canvas/Link"}]}]}]})");
@@ -214,7 +214,7 @@ class PopupTest : public EngineTest {
   int Show() {
     EXPECT_TRUE(engine_->LoadSceneNow("Popup"));
     Frames(1);
-    const int shown = engine_->Find("Canvas/Popup")->GetComponent<PopupAds>()->shownGame();
+    const int shown = engine_->Find("Canvas/Popup")->GetComponent<MoreGamesPopup>()->shownGame();
     EXPECT_EQ(engine_->Find("Canvas/Name")->GetComponent<Text>()->text, "GAME " + std::to_string(shown));
     EXPECT_EQ(engine_->Find("Canvas/Cover")->GetComponent<Image>()->picture, "cover" + std::to_string(shown));
     return shown;
@@ -255,7 +255,7 @@ TEST(MoreGamesPanel, TilesAndThePopupShowTheSameTwentyGamesInStoreLinkOrder) {
   m.Click("Canvas/MoreGames");
   m.Frames(1);
   m.links.clear();
-  const PopupAds& popup = m.Get<PopupAds>("Canvas/PanelMoreGames/Card/Featured");
+  const MoreGamesPopup& popup = m.Get<MoreGamesPopup>("Canvas/PanelMoreGames/Card/Featured");
   ASSERT_EQ(popup.listCover.size(), 20u);
   ASSERT_EQ(popup.listNameGame.size(), 20u);
   std::set<std::string> covers;

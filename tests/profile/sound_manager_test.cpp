@@ -21,9 +21,9 @@ class SoundTest : public EngineTest {
     WriteBuildList({"A", "B"});
     WriteScene("A", std::string(R"({"objects": [)") + kSoundObject + R"(,
       {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "WidgetRect"}], "children": [
-        {"name": "Panel", "components": [{"type": "WidgetRect"}, {"type": "UIPanel"}]},
+        {"name": "Panel", "components": [{"type": "WidgetRect"}, {"type": "ClosablePanel"}]},
         {"name": "Fps", "components": [{"type": "WidgetRect"}, {"type": "Text"}]}]},
-      {"name": "Helpers", "components": [{"type": "ShowFPS", "fpsText": "Canvas/Fps"}, {"type": "QuitOnEscapeOrBack"}]}
+      {"name": "Helpers", "components": [{"type": "FpsLabel", "fpsText": "Canvas/Fps"}, {"type": "QuitOnEscapeOrBack"}]}
     ]})");
     WriteScene("B", std::string(R"({"objects": [)") + kSoundObject + "]}");
     for (const char* effect : {"Jump", "Coin"})
@@ -119,7 +119,7 @@ TEST_F(SoundTest, EffectCopiesAreRemovedOneAndAHalfSecondsLater) {
 TEST_F(SoundTest, ClosingAPanelResumesThePausedGame) {
   engine_->clock().set_timeScale(0.0f);
   audio_->ClearPlays();
-  engine_->Find("Canvas/Panel")->GetComponent<UIPanel>()->ClosePanel();
+  engine_->Find("Canvas/Panel")->GetComponent<ClosablePanel>()->ClosePanel();
   EXPECT_EQ(engine_->clock().timeScale(), 1.0f);
   EXPECT_FALSE(engine_->Find("Canvas/Panel")->activeSelf());
   ASSERT_EQ(audio_->plays().size(), 1u);

@@ -1,5 +1,7 @@
 #include "support/engine_fixture.h"
 
+#include "platform/content/component_types.h"
+
 #include <fstream>
 #include <random>
 
@@ -55,5 +57,50 @@ void EngineTest::Frames(int n, float dt) {
 void RegisterAllTypesForTests(ComponentTypes& types) { RegisterAllTypes(types); }
 
 std::filesystem::path ShippedContentDir() { return std::filesystem::path(FLIPSTICK_SOURCE_DIR) / "content"; }
+
+namespace {
+// Field reads and writes of plain values need no object paths.
+class NoPaths : public RefResolver {
+ public:
+  explicit NoPaths(const ComponentTypes& types) : types_(types) {}
+  Object* ResolveObject(std::string_view) override { return nullptr; }
+  std::string TypeName(std::type_index type) const override { return types_.NameOf(type); }
+  const TypeInfo* FindType(std::string_view name) const override { return types_.Find(name); }
+
+ private:
+  const ComponentTypes& types_;
+};
+}  // namespace
+
+Json Read(const Component& component, std::string_view field) {
+  const TypeInfo* type = component.engine().types().Of(component);
+  const FieldInfo* info = type ? type->Field(field) : nullptr;
+  EXPECT_NE(info, nullptr) << field;
+  return info ? info->encode(component) : Json();
+}
+
+void Write(Component& component, std::string_view field, const Json& value) {
+  const TypeInfo* type = component.engine().types().Of(component);
+  const FieldInfo* info = type ? type->Field(field) : nullptr;
+  ASSERT_NE(info, nullptr) << field;
+  NoPaths paths(component.engine().types());
+  const auto error = info->decode(component, value, paths);
+  EXPECT_FALSE(error.has_value()) << field << ": " << error.value_or("");
+}
+
+std::string ModeFields(const std::string& scene) {
+  static const char* names[] = {"Racing", "Flipping", "Survival", "Destroy"};
+  const MatchMode m = ModeOfScene(scene);
+  return std::string(R"("mode": ")") + names[static_cast<int>(m.game)] + R"(", "online": )" + (m.online ? "true" : "false");
+}
+
+MatchMode ModeOfScene(const std::string& scene) {
+  MatchMode m;
+  m.online = scene.ends_with("Multiplayer");
+  if (scene.starts_with("Gameplay2")) m.game = GameMode::Flipping;
+  if (scene.starts_with("Gameplay3")) m.game = GameMode::Survival;
+  if (scene.starts_with("Gameplay4")) m.game = GameMode::Destroy;
+  return m;
+}
 
 }  // namespace flipstick::testing

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/match_mode.h"
+#include "platform/content/field_codec.h"
 #include "platform/scene/engine.h"
 
 namespace flipstick {
@@ -42,6 +44,17 @@ class EngineTest : public ::testing::Test {
 
 // Every component type of the game, as the binary registers them.
 void RegisterAllTypesForTests(ComponentTypes& types);
+
+// A component's field through its field table, as content and automation see it: for play
+// state the component keeps to itself.
+Json Read(const Component& component, std::string_view field);
+void Write(Component& component, std::string_view field, const Json& value);
+
+// The mode a shipped gameplay scene name stands for (fixtures name their scenes after them).
+MatchMode ModeOfScene(const std::string& scene);
+
+// The match manager's mode fields for a scene of that name: "mode": "...", "online": ...
+std::string ModeFields(const std::string& scene);
 
 // The shipped content folder of the source tree.
 std::filesystem::path ShippedContentDir();

@@ -6,9 +6,9 @@
 #include "platform/physics/contact.h"
 #include "platform/physics/rigid_body.h"
 #include "throw/explosion_puff.h"
-#include "throw/object_gameplay4.h"
-#include "throw/spawn_object.h"
-#include "throw/trigger_end_game_gameplay4.h"
+#include "throw/destroy_target.h"
+#include "throw/target_spawner.h"
+#include "throw/destroy_end_zone.h"
 #include "worlds/world_fixture.h"
 
 namespace flipstick::testing {
@@ -22,19 +22,19 @@ class DestroyModeTest : public WorldsFixture {
       WriteTemplate(t, std::string(R"({"name": ")") + t + R"(", "tag": "ObjectGameplay4", "position": [0, 0, )" +
                            (std::string(t) == "Ball" ? "-1.5" : "2") + R"(], "components": [
           {"type": "RigidBody", "mass": 10, "useGravity": false, "angularDrag": 0},
-          {"type": "BoxCollider"}, {"type": "ObjectGameplay4"}]})");
+          {"type": "BoxCollider"}, {"type": "DestroyTarget"}]})");
     WriteTemplate("Boom", R"({"name": "Boom", "components": [{"type": "ExplosionPuff", "lifetime": 1}],
                               "children": [{"name": "Bit", "position": [0.2, 0, 0]}]})");
-    WriteScene("Gameplay4", R"({"objects": [{"name": "Spawner", "components": [{"type": "SpawnObject",
-        "listObject": ["Ball", "Box"], "firstPosition1": [5, -4, 9], "firstPosition2": [-3, -4, 9], "firstPosition3": [1, 8, 9]}]},
-        {"name": "EndZone", "components": [{"type": "TriggerEndGameGameplay4"}]}]})");
-    WriteScene("Gameplay4Multiplayer", R"({"objects": [{"name": "Spawner", "components": [{"type": "SpawnObject",
-        "listObject": ["Ball"], "firstPosition1": [5, -4, 0], "firstPosition2": [-3, -4, 0], "firstPosition3": [1, 8, 0]}]}]})");
+    WriteScene("Gameplay4", R"({"objects": [{"name": "Spawner", "components": [{"type": "TargetSpawner",
+        "targetTemplates": ["Ball", "Box"], "backLaneStart": [5, -4, 9], "aheadLaneStart": [-3, -4, 9], "flatLaneStart": [1, 8, 9]}]},
+        {"name": "EndZone", "components": [{"type": "DestroyEndZone"}]}]})");
+    WriteScene("Gameplay4Multiplayer", R"({"objects": [{"name": "Spawner", "components": [{"type": "TargetSpawner",
+        "targetTemplates": ["Ball"], "backLaneStart": [5, -4, 0], "aheadLaneStart": [-3, -4, 0], "flatLaneStart": [1, 8, 0]}]}]})");
   }
-  QuietMatch& Load(const std::string& scene = "Gameplay4", StatusNetwork network = StatusNetwork::Offline) {
-    QuietMatch& match = LoadWithMatch(scene, network);
-    match.explosionGO = "Boom";
-    spawner_ = engine_->Find("Spawner")->GetComponent<SpawnObject>();
+  QuietMatch& Load(const std::string& scene = "Gameplay4", bool online = false) {
+    QuietMatch& match = LoadWithMatch(scene, online);
+    match.explosion = "Boom";
+    spawner_ = engine_->Find("Spawner")->GetComponent<TargetSpawner>();
     return match;
   }
   std::vector<Object*> Targets() const {
@@ -49,7 +49,7 @@ class DestroyModeTest : public WorldsFixture {
     c.otherBody = other.GetComponent<RigidBody>();
     return c;
   }
-  SpawnObject* spawner_ = nullptr;
+  TargetSpawner* spawner_ = nullptr;
 };
 
 TEST_F(DestroyModeTest, LaunchIntervalShortensEveryThirtySeconds) {
@@ -59,18 +59,18 @@ TEST_F(DestroyModeTest, LaunchIntervalShortensEveryThirtySeconds) {
   };
   const Case cases[] = {{0, 2}, {29.9f, 2}, {30, 1.75f}, {59.99f, 1.75f}, {60, 1.5f}, {90, 1.25f},
                         {120, 1}, {149.9f, 1}, {150, 0.75f}, {1000, 0.75f}};
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(SpawnObject::IntervalAt(c.at), c.interval) << c.at;
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(TargetSpawner::IntervalAt(c.at), c.interval) << c.at;
 }
 
 TEST_F(DestroyModeTest, FirstTargetLeavesOnceMoreThanTwoSecondsHavePassed) {
   Load();
   Frames(8, 0.25f);  // time reaches 2.0 exactly
   EXPECT_TRUE(Targets().empty());
-  EXPECT_FLOAT_EQ(spawner_->maxTime, 2.0f);
+  EXPECT_FLOAT_EQ(spawner_->interval, 2.0f);
   Frames(1, 0.25f);
   ASSERT_EQ(Targets().size(), 1u);
-  EXPECT_EQ(spawner_->go.get(), Targets()[0]);
-  EXPECT_FLOAT_EQ(spawner_->time, 0.0f);
+  EXPECT_EQ(spawner_->lastTarget.get(), Targets()[0]);
+  EXPECT_FLOAT_EQ(spawner_->sinceLaunch, 0.0f);
   EXPECT_EQ(spawner_->Instance(), spawner_);
 }
 
@@ -81,11 +81,11 @@ TEST_F(DestroyModeTest, EachTargetLeavesFromItsLaneWithItsTemplatesDepth) {
   bool laneSeen[3] = {false, false, false};
   bool templateSeen[2] = {false, false};
   for (int launch = 0; launch < 40; ++launch) {
-    spawner_->time = 10.0f;  // due at once
+    spawner_->sinceLaunch = 10.0f;  // due at once
     Frames(1);
-    Object* target = spawner_->go.get();
+    Object* target = spawner_->lastTarget.get();
     ASSERT_NE(target, nullptr);
-    const int lane = static_cast<int>(target->GetComponent<ObjectGameplay4>()->type);
+    const int lane = static_cast<int>(target->GetComponent<DestroyTarget>()->lane);
     const Vec3 p = target->transform().position();
     EXPECT_FLOAT_EQ(p.x, lanes[lane].x);
     EXPECT_FLOAT_EQ(p.y, lanes[lane].y);
@@ -100,25 +100,25 @@ TEST_F(DestroyModeTest, EachTargetLeavesFromItsLaneWithItsTemplatesDepth) {
 
 TEST_F(DestroyModeTest, StoppedOrNotMasterTheSpawnerHoldsItsClocks) {
   Load();
-  spawner_->isStop = true;
+  spawner_->stopped = true;
   Frames(300, 0.05f);
   EXPECT_TRUE(Targets().empty());
-  EXPECT_FLOAT_EQ(spawner_->timeLevel, 0.0f);
+  EXPECT_FLOAT_EQ(spawner_->sinceStart, 0.0f);
   engine_.reset();
 
   struct Case {
     bool master;
-    StatusGame state;
+    MatchState state;
     bool launches;
   };
-  for (const Case c : {Case{false, StatusGame::Playing, false}, Case{true, StatusGame::Start, false},
-                       Case{true, StatusGame::Playing, true}}) {
-    QuietMatch& match = Load("Gameplay4Multiplayer", StatusNetwork::Online);
-    match.statusGame = c.state;
+  for (const Case c : {Case{false, MatchState::Playing, false}, Case{true, MatchState::Starting, false},
+                       Case{true, MatchState::Playing, true}}) {
+    QuietMatch& match = Load("Gameplay4Multiplayer", true);
+    match.matchState = c.state;
     FakeRoom room(*engine_, c.master);
     Frames(50, 0.05f);
     EXPECT_EQ(room.instantiated.size(), c.launches ? 1u : 0u) << c.master;
-    EXPECT_EQ(spawner_->timeLevel > 0.0f, c.launches);
+    EXPECT_EQ(spawner_->sinceStart > 0.0f, c.launches);
     if (c.launches) {
       EXPECT_EQ(room.instantiated[0], "Gameplay4/Object/Ball");
     }
@@ -132,17 +132,17 @@ TEST_F(DestroyModeTest, LaunchForceOfEachLaneStaysInItsRanges) {
     float lo, hi;
   };
   struct Case {
-    ObjectGameplay4::Type type;
+    DestroyTarget::Lane type;
     Range x, y;
   };
   const Case cases[] = {
-      {ObjectGameplay4::Type::type1, {-2300, -2100}, {7000, 10999}},
-      {ObjectGameplay4::Type::type2, {1500, 3199}, {4500, 6999}},
-      {ObjectGameplay4::Type::type3, {-750, 749}, {0, 0}},
+      {DestroyTarget::Lane::Back, {-2300, -2100}, {7000, 10999}},
+      {DestroyTarget::Lane::Ahead, {1500, 3199}, {4500, 6999}},
+      {DestroyTarget::Lane::Flat, {-750, 749}, {0, 0}},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < 300; ++i) {
-      const Vec3 f = ObjectGameplay4::DrawLaunchForce(c.type);
+      const Vec3 f = DestroyTarget::DrawLaunchForce(c.type);
       EXPECT_GE(f.x, c.x.lo);
       EXPECT_LE(f.x, c.x.hi);
       EXPECT_GE(f.y, c.y.lo);
@@ -152,7 +152,7 @@ TEST_F(DestroyModeTest, LaunchForceOfEachLaneStaysInItsRanges) {
     }
   }
   for (int i = 0; i < 300; ++i) {
-    const Vec3 t = ObjectGameplay4::DrawLaunchTorque();
+    const Vec3 t = DestroyTarget::DrawLaunchTorque();
     for (int k = 0; k < 3; ++k) {
       EXPECT_GE(t[k], 0.0f);
       EXPECT_LT(t[k], 100000.0f);
@@ -163,14 +163,14 @@ TEST_F(DestroyModeTest, LaunchForceOfEachLaneStaysInItsRanges) {
 TEST_F(DestroyModeTest, LaunchedTargetFliesTheWayItsLaneSends) {
   Load();
   struct Case {
-    ObjectGameplay4::Type type;
+    DestroyTarget::Lane type;
     float signX;  // expected sign of the x velocity
     bool rises;
   };
-  for (const Case& c : {Case{ObjectGameplay4::Type::type1, -1, true}, Case{ObjectGameplay4::Type::type2, 1, true},
-                        Case{ObjectGameplay4::Type::type3, 0, false}}) {
+  for (const Case& c : {Case{DestroyTarget::Lane::Back, -1, true}, Case{DestroyTarget::Lane::Ahead, 1, true},
+                        Case{DestroyTarget::Lane::Flat, 0, false}}) {
     Object* target = engine_->Instantiate("Ball", Vec3(0.0f), kIdentityRotation);
-    target->GetComponent<ObjectGameplay4>()->type = c.type;
+    target->GetComponent<DestroyTarget>()->lane = c.type;
     Frames(2, 0.02f);  // its first frame launches it; the next physics step applies the force
     const Vec3 v = target->GetComponent<RigidBody>()->velocity();
     if (c.signX != 0) {
@@ -187,10 +187,10 @@ TEST_F(DestroyModeTest, LaunchedTargetFliesTheWayItsLaneSends) {
 }
 
 TEST_F(DestroyModeTest, TargetCopyOnAPeerThatIsNotMasterGetsNoLaunch) {
-  Load("Gameplay4Multiplayer", StatusNetwork::Online);
+  Load("Gameplay4Multiplayer", true);
   FakeRoom room(*engine_, false);
   Object* target = engine_->Instantiate("Ball", Vec3(0.0f), kIdentityRotation);
-  target->GetComponent<ObjectGameplay4>()->type = ObjectGameplay4::Type::type1;
+  target->GetComponent<DestroyTarget>()->lane = DestroyTarget::Lane::Back;
   Frames(3, 0.02f);
   EXPECT_TRUE(IsZeroVelocity(target->GetComponent<RigidBody>()->velocity()));
 }
@@ -198,7 +198,7 @@ TEST_F(DestroyModeTest, TargetCopyOnAPeerThatIsNotMasterGetsNoLaunch) {
 TEST_F(DestroyModeTest, HitByThePlayerScoresBlowsUpAndAsksForANewObject) {
   struct Case {
     const char* what;
-    bool isMainPlayer;  // the match manager's current object
+    bool isLocalPlayer;  // the match manager's current object
     bool tagged;
     bool destroyed;
     int score;
@@ -217,13 +217,13 @@ TEST_F(DestroyModeTest, HitByThePlayerScoresBlowsUpAndAsksForANewObject) {
     player.rigidbody = body;
     if (!c.tagged) player.object().set_tag("");
     QuietPlayer& other = AddPlayer(Vec3(-9, 0, 0));
-    match.mainPlayer = c.isMainPlayer ? &player : &other;
+    match.current = c.isLocalPlayer ? &player : &other;
     Object* target = engine_->Instantiate("Box", Vec3(3, 4, 0), kIdentityRotation);
     Frames(1);
-    target->GetComponent<ObjectGameplay4>()->OnContactBegin(TouchedBy(player.object()));
+    target->GetComponent<DestroyTarget>()->OnContactBegin(TouchedBy(player.object()));
     EXPECT_EQ(target->destroyed(), c.destroyed);
-    EXPECT_EQ(match.countScoreGameplay4, c.score);
-    EXPECT_EQ(player.isSpawn, c.score > 0);
+    EXPECT_EQ(match.score, c.score);
+    EXPECT_EQ(player.hitTarget, c.score > 0);
     EXPECT_EQ(body->freezeRotation(), c.score == 0);
     const auto booms = Roots("Boom");
     ASSERT_EQ(booms.size(), c.destroyed ? 1u : 0u);
@@ -237,22 +237,22 @@ TEST_F(DestroyModeTest, HitByThePlayerScoresBlowsUpAndAsksForANewObject) {
 }
 
 TEST_F(DestroyModeTest, OnlineHitAsksTheRoomToRemoveTheTarget) {
-  QuietMatch& match = Load("Gameplay4Multiplayer", StatusNetwork::Online);
+  QuietMatch& match = Load("Gameplay4Multiplayer", true);
   FakeRoom room(*engine_, true);
   QuietPlayer& player = AddPlayer(Vec3(0.0f));
-  match.mainPlayer = &player;
+  match.current = &player;
   Object* target = room.InstantiateRoomObject("Gameplay4/Object/Ball", Vec3(1, 2, 0), kIdentityRotation);
   const int id = target->GetComponent<NetworkView>()->viewID;
-  target->GetComponent<ObjectGameplay4>()->OnContactBegin(TouchedBy(player.object()));
+  target->GetComponent<DestroyTarget>()->OnContactBegin(TouchedBy(player.object()));
   EXPECT_FALSE(target->destroyed());
   ASSERT_EQ(room.sent.size(), 1u);
   EXPECT_EQ(room.sent[0].name, "DestroyMultiplayer");
   EXPECT_EQ(std::get<int>(room.sent[0].args[0]), id);
-  EXPECT_EQ(match.countScoreGameplay4, 1);
+  EXPECT_EQ(match.score, 1);
 
-  target->GetComponent<ObjectGameplay4>()->DestroyMultiplayer(id + 1);  // another view's
+  target->GetComponent<DestroyTarget>()->DestroyMultiplayer(id + 1);  // another view's
   EXPECT_FALSE(target->destroyed());
-  target->GetComponent<ObjectGameplay4>()->DestroyMultiplayer(id);
+  target->GetComponent<DestroyTarget>()->DestroyMultiplayer(id);
   EXPECT_TRUE(target->destroyed());
   EXPECT_EQ(Roots("Boom").size(), 1u);
 }
@@ -261,9 +261,9 @@ TEST_F(DestroyModeTest, EndZoneOfflineRules) {
   struct Case {
     const char* what;
     bool byTrigger;
-    bool isSpawn;
+    bool hitTarget;
     bool isCurrent;
-    bool isMainPlayer;
+    bool isLocalPlayer;
     bool ends;
     bool removed;
   };
@@ -278,13 +278,13 @@ TEST_F(DestroyModeTest, EndZoneOfflineRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QuietMatch& match = Load();
-    QuietPlayer& player = AddPlayer(Vec3(0.0f), c.isMainPlayer);
-    player.statusPlayer = StatusPlayer::Nothing;
-    player.isSpawn = c.isSpawn;
+    QuietPlayer& player = AddPlayer(Vec3(0.0f), c.isLocalPlayer);
+    player.state = PlayerState::Spent;
+    player.hitTarget = c.hitTarget;
     QuietPlayer& replacement = AddPlayer(Vec3(0.0f));
-    replacement.statusPlayer = StatusPlayer::Playing;
-    match.mainPlayer = c.isCurrent ? &player : &replacement;
-    auto* zone = engine_->Find("EndZone")->GetComponent<TriggerEndGameGameplay4>();
+    replacement.state = PlayerState::Playing;
+    match.current = c.isCurrent ? &player : &replacement;
+    auto* zone = engine_->Find("EndZone")->GetComponent<DestroyEndZone>();
     if (c.byTrigger) {
       TriggerContact entry;
       entry.otherObject = &player.object();
@@ -292,9 +292,9 @@ TEST_F(DestroyModeTest, EndZoneOfflineRules) {
     } else {
       zone->OnContactBegin(TouchedBy(player.object()));
     }
-    EXPECT_EQ(player.statusPlayer == StatusPlayer::End, c.ends);
+    EXPECT_EQ(player.state == PlayerState::Ended, c.ends);
     EXPECT_EQ(player.object().destroyed(), c.removed);
-    EXPECT_EQ(replacement.statusPlayer, StatusPlayer::Playing);
+    EXPECT_EQ(replacement.state, PlayerState::Playing);
     engine_.reset();
   }
 }
@@ -302,30 +302,30 @@ TEST_F(DestroyModeTest, EndZoneOfflineRules) {
 TEST_F(DestroyModeTest, TargetReachingTheEndZoneEndsTheMatchOfflineOnly) {
   QuietMatch& match = Load();
   QuietPlayer& player = AddPlayer(Vec3(0.0f));
-  player.statusPlayer = StatusPlayer::Playing;
-  match.mainPlayer = &player;
+  player.state = PlayerState::Playing;
+  match.current = &player;
   Object* target = engine_->Instantiate("Box", Vec3(2, -6, 0), kIdentityRotation);
-  auto* zone = engine_->Find("EndZone")->GetComponent<TriggerEndGameGameplay4>();
+  auto* zone = engine_->Find("EndZone")->GetComponent<DestroyEndZone>();
   zone->OnContactBegin(TouchedBy(*target));
-  EXPECT_EQ(player.statusPlayer, StatusPlayer::End);
+  EXPECT_EQ(player.state, PlayerState::Ended);
   EXPECT_TRUE(target->destroyed());
   ASSERT_EQ(Roots("Boom").size(), 1u);
   EXPECT_TRUE(ApproxEqual(Roots("Boom")[0]->transform().position(), Vec3(2, -6, 0)));
   engine_.reset();
 
   // Online a miss costs nothing: the object is marked for replacement, the target removed.
-  WriteScene("Gameplay4Multiplayer", R"({"objects": [{"name": "EndZone", "components": [{"type": "TriggerEndGameGameplay4"}]}]})");
-  QuietMatch& online = LoadWithMatch("Gameplay4Multiplayer", StatusNetwork::Online);
+  WriteScene("Gameplay4Multiplayer", R"({"objects": [{"name": "EndZone", "components": [{"type": "DestroyEndZone"}]}]})");
+  QuietMatch& online = LoadWithMatch("Gameplay4Multiplayer", true);
   FakeRoom room(*engine_, true);
   QuietPlayer& mine = AddPlayer(Vec3(0.0f));
-  mine.statusPlayer = StatusPlayer::Nothing;
-  online.mainPlayer = &mine;
+  mine.state = PlayerState::Spent;
+  online.current = &mine;
   Object* roomTarget = room.InstantiateRoomObject("Gameplay4/Object/Box", Vec3(0.0f), kIdentityRotation);
-  auto* onlineZone = engine_->Find("EndZone")->GetComponent<TriggerEndGameGameplay4>();
+  auto* onlineZone = engine_->Find("EndZone")->GetComponent<DestroyEndZone>();
   onlineZone->OnContactBegin(TouchedBy(*roomTarget));
   onlineZone->OnContactBegin(TouchedBy(mine.object()));
-  EXPECT_EQ(mine.statusPlayer, StatusPlayer::Nothing);
-  EXPECT_TRUE(mine.isSpawn);
+  EXPECT_EQ(mine.state, PlayerState::Spent);
+  EXPECT_TRUE(mine.hitTarget);
   ASSERT_EQ(room.sent.size(), 1u);
   EXPECT_EQ(room.sent[0].name, "DestroyMultiplayer");
 }

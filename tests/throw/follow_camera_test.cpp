@@ -2,7 +2,8 @@
 // match manager's player when the followed object is gone.
 #include <gtest/gtest.h>
 
-#include "match/game_manager_gameplay1.h"
+#include "match/match_hud.h"
+#include "match/match_manager.h"
 #include "support/engine_fixture.h"
 #include "throw/follow_camera.h"
 #include "throw/throw_object.h"
@@ -21,7 +22,7 @@ class FollowCameraTest : public EngineTest {
     WriteScene("Scene", R"({"objects": [
       {"name": "Goal", "position": )" + v(goal) + R"(},
       {"name": "Camera", "position": )" + v(camera) + R"(, "components": [{"type": "FollowCamera",
-        "target": "Goal", "gameplay": ")" + variant + R"(", "smoothTime": )" + std::to_string(smooth) + R"(}]}]})");
+        "target": "Goal", "variant": ")" + variant + R"(", "smoothTime": )" + std::to_string(smooth) + R"(}]}]})");
     StartEngine();
     EXPECT_TRUE(engine_->LoadSceneNow("Scene"));
     camera_ = engine_->Find("Camera")->GetComponent<FollowCamera>();
@@ -30,7 +31,7 @@ class FollowCameraTest : public EngineTest {
   // The offset taken at the start is the real one; zero it to follow the point itself.
   void FollowThePoint() {
     Frames(1);
-    camera_->onceTime1 = false;
+    camera_->retakeOffset = false;
     camera_->offset = Vec3(0.0f);
   }
   Vec3 CameraAt() const { return camera_->transform().position(); }
@@ -38,7 +39,7 @@ class FollowCameraTest : public EngineTest {
 };
 
 TEST_F(FollowCameraTest, TakesTheOffsetAndKeepsIt) {
-  Start("Gameplay1", 0.3f, {0, 1, -10}, {2, 3, 0});
+  Start("Road", 0.3f, {0, 1, -10}, {2, 3, 0});
   Frames(3);
   EXPECT_EQ(camera_->offset, Vec3(2, 2, 10));
   EXPECT_NEAR(glm::distance(CameraAt(), Vec3(0, 1, -10)), 0.0f, 1e-5f);  // already where it should be
@@ -48,7 +49,7 @@ TEST_F(FollowCameraTest, TakesTheOffsetAndKeepsIt) {
 }
 
 TEST_F(FollowCameraTest, CoversAFixedFractionEachFrame) {
-  Start("Gameplay1", 0.3f, {0, 1, 0}, {0, 1, 0});
+  Start("Road", 0.3f, {0, 1, 0}, {0, 1, 0});
   FollowThePoint();
   camera_->transform().set_position({-10, 1, 0});
   Frames(1);
@@ -65,13 +66,13 @@ TEST_F(FollowCameraTest, VariantLimits) {
     Vec3 settled;
   };
   const Case cases[] = {
-      {"Gameplay1", 1.0f, {3, -5, 2}, {3, -0.08999991f, 2}},
-      {"Gameplay1", 1.5f, {3, 5, 2}, {3, 5, 2}},             // above 1 acts as 1
-      {"Gameplay1", -0.5f, {3, 5, 2}, {1, 1, 1}},            // below 0 acts as 0
-      {"Gameplay2", 1.0f, {6, 6, -3}, {0, 4, -3}},           // x drawn to 0, y at most 4
-      {"Gameplay2", 1.0f, {6, -2, -3}, {0, 0, -3}},
-      {"Gameplay3", 1.0f, {7, 0.5f, 1}, {4.5f, 0.5f, 1}},
-      {"Gameplay3", 1.0f, {-9, 3, 1}, {-4.5f, 1, 1}},
+      {"Road", 1.0f, {3, -5, 2}, {3, -0.08999991f, 2}},
+      {"Road", 1.5f, {3, 5, 2}, {3, 5, 2}},             // above 1 acts as 1
+      {"Road", -0.5f, {3, 5, 2}, {1, 1, 1}},            // below 0 acts as 0
+      {"Flips", 1.0f, {6, 6, -3}, {0, 4, -3}},           // x drawn to 0, y at most 4
+      {"Flips", 1.0f, {6, -2, -3}, {0, 0, -3}},
+      {"Ledges", 1.0f, {7, 0.5f, 1}, {4.5f, 0.5f, 1}},
+      {"Ledges", 1.0f, {-9, 3, 1}, {-4.5f, 1, 1}},
   };
   for (const Case& c : cases) {
     Start(c.variant, c.smooth, {1, 1, 1}, {1, 1, 1});
@@ -90,21 +91,21 @@ TEST_F(FollowCameraTest, AGoneTargetIsTakenAgainFromTheMatch) {
   WriteTemplate("Player", R"({"name": "Player", "tag": "Player",
     "components": [{"type": "ThrowObject"}], "children": [{"name": "PositionCamera", "position": [0, 1, 0]}]})");
   WriteScene("Gameplay2", R"({"objects": [
-    {"name": "Skins", "components": [{"type": "ListSkin", "listSkin1": ["Player"]}]},
+    {"name": "Skins", "components": [{"type": "SkinFamilies", "families": [["Player"]]}]},
     {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "FollowCamera", "smoothTime": 1}]},
-    {"name": "Manager", "components": [{"type": "GameManagerGameplay1", "listSkin": "Skins", "cameraFollow": "Camera"}]}]})");
+    {"name": "Manager", "components": [{"type": "MatchManager", "mode": "Flipping", "skins": "Skins", "followCamera": "Camera"}]}]})");
   StartEngine();
   ASSERT_TRUE(engine_->LoadSceneNow("Gameplay2"));
   auto* camera = engine_->Find("Camera")->GetComponent<FollowCamera>();
-  auto* match = GameManagerGameplay1::Instance();
+  auto* match = MatchManager::Instance();
   Frames(1);
   ASSERT_TRUE(camera->target);
   EXPECT_EQ(camera->offset, Vec3(0, 1, 10));
 
   // The followed object goes; the next frame takes the match's player with a fresh offset.
-  engine_->Destroy(&match->mainPlayer->object());
+  engine_->Destroy(&match->player()->object());
   Object* next = engine_->Instantiate("Player", Vec3(0, 2, 0), kIdentityRotation);
-  match->mainPlayer = next->GetComponent<ThrowObject>();
+  match->set_player(next->GetComponent<ThrowObject>());
   Frames(1);
   ASSERT_TRUE(camera->target);
   EXPECT_EQ(&camera->target->transform().parent()->object(), next);
@@ -112,8 +113,8 @@ TEST_F(FollowCameraTest, AGoneTargetIsTakenAgainFromTheMatch) {
 
   // Once the player's play has ended, a cleared target stays cleared.
   camera->target = nullptr;
-  match->mainPlayer->statusPlayer = StatusPlayer::End;
-  match->mainPlayer->onceTime1 = false;
+  match->player()->state = PlayerState::Ended;
+  Write(*match->player(), "endPending", false);
   Frames(1);
   EXPECT_FALSE(camera->target);
 }

@@ -4,11 +4,11 @@
 
 #include "core/random.h"
 #include "platform/physics/contact.h"
-#include "throw/death_object.h"
-#include "throw/destroy_object.h"
-#include "throw/handle_random.h"
-#include "throw/object_movement.h"
-#include "throw/object_rotation.h"
+#include "throw/death_hazard.h"
+#include "throw/remove_when_passed.h"
+#include "throw/random_variant.h"
+#include "throw/sliding_prop.h"
+#include "throw/spinning_prop.h"
 #include "worlds/world_fixture.h"
 
 namespace flipstick::testing {
@@ -33,7 +33,7 @@ TEST_F(PropsTest, SlidingSpeedStepsUpEveryTwentySeconds) {
   const Case cases[] = {{0, 1, 0.5f},      {20, 1, 0.5f},  {20.01f, 2, 0.75f}, {40, 2, 0.75f}, {40.5f, 3, 1.0f},
                         {60.5f, 4, 1.25f}, {80, 4, 1.25f}, {100, 5, 1.5f},     {100.01f, 6, 1.75f}, {500, 6, 1.75f}};
   for (const Case& c : cases) {
-    const auto pace = ObjectMovement::PaceAt(c.time);
+    const auto pace = SlidingProp::PaceAt(c.time);
     EXPECT_EQ(pace.level, c.level) << c.time;
     EXPECT_FLOAT_EQ(pace.speed, c.speed) << c.time;
   }
@@ -43,19 +43,19 @@ TEST_F(PropsTest, SlidingObstacleRunsToEachLimitAndBack) {
   LoadWithMatch("Gameplay1");
   Object& o = engine_->CreateObject("Slider");
   o.transform().set_position(Vec3(0, 1, 2));
-  auto* move = o.AddComponent<ObjectMovement>();
+  auto* move = o.AddComponent<SlidingProp>();
   // Right at 0.5 per second: 2.5 is reached after about 5 s, not before.
   Frames(49, 0.1f);
   EXPECT_LT(o.transform().position().x, 2.5f);
-  EXPECT_EQ(move->typeMovemet, ObjectMovement::TypeMovemet::Right);
+  EXPECT_EQ(move->typeMovemet, SlidingProp::TypeMovemet::Right);
   Frames(3, 0.1f);
-  EXPECT_EQ(move->typeMovemet, ObjectMovement::TypeMovemet::Left);
+  EXPECT_EQ(move->typeMovemet, SlidingProp::TypeMovemet::Left);
   float lowest = o.transform().position().x;
-  for (int i = 0; i < 120 && move->typeMovemet == ObjectMovement::TypeMovemet::Left; ++i) {
+  for (int i = 0; i < 120 && move->typeMovemet == SlidingProp::TypeMovemet::Left; ++i) {
     Frames(1, 0.1f);
     lowest = std::min(lowest, o.transform().position().x);
   }
-  EXPECT_EQ(move->typeMovemet, ObjectMovement::TypeMovemet::Right);
+  EXPECT_EQ(move->typeMovemet, SlidingProp::TypeMovemet::Right);
   EXPECT_LE(lowest, -2.5f);
   EXPECT_GT(lowest, -2.5f - 0.1f * 0.5f - 1e-4f);  // at most one step past the limit
   EXPECT_FLOAT_EQ(o.transform().position().y, 1.0f);
@@ -66,16 +66,16 @@ TEST_F(PropsTest, SlidingObstacleRunsToEachLimitAndBack) {
 TEST_F(PropsTest, SlidingObstacleOnlineMovesOnlyOnTheMasterDuringPlay) {
   struct Case {
     bool master;
-    StatusGame state;
+    MatchState state;
     bool moves;
   };
-  for (const Case c : {Case{true, StatusGame::Playing, true}, Case{true, StatusGame::Start, false},
-                       Case{false, StatusGame::Playing, false}}) {
-    QuietMatch& match = LoadWithMatch("Gameplay1Multiplayer", StatusNetwork::Online);
-    match.statusGame = c.state;
+  for (const Case c : {Case{true, MatchState::Playing, true}, Case{true, MatchState::Starting, false},
+                       Case{false, MatchState::Playing, false}}) {
+    QuietMatch& match = LoadWithMatch("Gameplay1Multiplayer", true);
+    match.matchState = c.state;
     FakeRoom room(*engine_, c.master);
     Object& o = engine_->CreateObject("Slider");
-    o.AddComponent<ObjectMovement>();
+    o.AddComponent<SlidingProp>();
     Frames(10, 0.1f);
     EXPECT_EQ(o.transform().position().x > 0.0f, c.moves);
     engine_.reset();
@@ -86,7 +86,7 @@ TEST_F(PropsTest, TurningPropTurnsOnlyAboutTheVertical) {
   LoadWithMatch("Gameplay1");
   Object& o = engine_->CreateObject("Fan");
   o.transform().set_eulerAngles(Vec3(20, 10, 30));
-  o.AddComponent<ObjectRotation>()->speed = 45;
+  o.AddComponent<SpinningProp>()->speed = 45;
   Frames(10, 0.1f);
   const Vec3 e = o.transform().eulerAngles();
   EXPECT_NEAR(e.x, 20.0f, 1e-3f);
@@ -106,8 +106,8 @@ TEST_F(PropsTest, RandomGroupKeepsExactlyOneVariant) {
         v.SetActive(false);
         variants.push_back(&v);
       }
-      auto* random = group.AddComponent<HandleRandom>();
-      for (const Ref<Object>& v : variants) random->listObject.push_back(v);
+      auto* random = group.AddComponent<RandomVariant>();
+      for (const Ref<Object>& v : variants) random->variants.push_back(v);
       Frames(1);
       size_t kept = 0;
       for (const Ref<Object>& v : variants)
@@ -129,11 +129,11 @@ TEST_F(PropsTest, PropsLeftMoreThanTwentyUnitsBehindAreRemovedOffline) {
   };
   for (const Case c : {Case{20.0f, false, false}, Case{20.01f, false, true}, Case{50.0f, true, false}}) {
     QuietMatch& match = LoadWithMatch(c.online ? "Gameplay1Multiplayer" : "Gameplay1",
-                                      c.online ? StatusNetwork::Online : StatusNetwork::Offline);
-    match.mainPlayer = &AddPlayer(Vec3(100.0f, 0, 0));
+                                      c.online ? true : false);
+    match.current = &AddPlayer(Vec3(100.0f, 0, 0));
     Object& prop = engine_->CreateObject("Prop");
     prop.transform().set_position(Vec3(100.0f - c.behind, 3, 0));
-    prop.AddComponent<DestroyObject>();
+    prop.AddComponent<RemoveWhenPassed>();
     const Ref<Object> ref = &prop;
     Frames(2);
     EXPECT_EQ(!ref, c.removed) << c.behind;
@@ -143,7 +143,7 @@ TEST_F(PropsTest, PropsLeftMoreThanTwentyUnitsBehindAreRemovedOffline) {
   LoadWithMatch("Gameplay1");
   Object& prop = engine_->CreateObject("Prop");
   prop.transform().set_position(Vec3(-1000, 0, 0));
-  prop.AddComponent<DestroyObject>();
+  prop.AddComponent<RemoveWhenPassed>();
   const Ref<Object> ref = &prop;
   Frames(2);
   EXPECT_TRUE(ref);
@@ -154,8 +154,8 @@ TEST_F(PropsTest, DeathCostsALifeAndEndsThePlayByMode) {
     const char* scene;
     bool online;
     bool isMain;
-    int deaths;                         // countDeath after one touch
-    bool endsHere;                      // statusPlayer End on this device
+    int deaths;                         // deaths after one touch
+    bool endsHere;                      // state End on this device
     std::vector<std::string> messages;  // sent to the room, in order
   };
   const Case cases[] = {
@@ -167,19 +167,19 @@ TEST_F(PropsTest, DeathCostsALifeAndEndsThePlayByMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + (c.isMain ? "" : " remote"));
-    LoadWithMatch(c.scene, c.online ? StatusNetwork::Online : StatusNetwork::Offline);
+    LoadWithMatch(c.scene, c.online ? true : false);
     std::unique_ptr<FakeRoom> room;
     if (c.online) room = std::make_unique<FakeRoom>(*engine_, false);
     QuietPlayer& player = AddPlayer(Vec3(0.0f), c.isMain);
-    player.statusPlayer = StatusPlayer::Playing;
+    player.state = PlayerState::Playing;
     if (c.online) player.object().AddComponent<NetworkView>()->viewID = 42;
     Object& hazard = engine_->CreateObject("Spikes");
-    auto* death = hazard.AddComponent<DeathObject>();
+    auto* death = hazard.AddComponent<DeathHazard>();
     Contact touch;
     touch.otherObject = &player.object();
     death->OnContactBegin(touch);
-    EXPECT_EQ(player.countDeath, c.deaths);
-    EXPECT_EQ(player.statusPlayer == StatusPlayer::End, c.endsHere);
+    EXPECT_EQ(player.deaths, c.deaths);
+    EXPECT_EQ(player.state == PlayerState::Ended, c.endsHere);
     std::vector<std::string> sent;
     if (room)
       for (const SentMessage& m : room->sent) {
@@ -199,20 +199,20 @@ TEST_F(PropsTest, EveryTouchOfAHazardCountsAnotherLostLife) {
   LoadWithMatch("Gameplay3");
   QuietPlayer& player = AddPlayer(Vec3(0.0f));
   Object& hazard = engine_->CreateObject("Lava");
-  auto* death = hazard.AddComponent<DeathObject>();
+  auto* death = hazard.AddComponent<DeathHazard>();
   for (int i = 1; i <= 3; ++i) {
-    player.statusPlayer = StatusPlayer::Playing;  // the survival respawn
+    player.state = PlayerState::Playing;  // the survival respawn
     Contact touch;
     touch.otherObject = &player.object();
     death->OnContactBegin(touch);
-    EXPECT_EQ(player.countDeath, i);
-    EXPECT_EQ(player.statusPlayer, StatusPlayer::End);
+    EXPECT_EQ(player.deaths, i);
+    EXPECT_EQ(player.state, PlayerState::Ended);
   }
   Object& stranger = engine_->CreateObject("Crate");
   Contact other;
   other.otherObject = &stranger;
   death->OnContactBegin(other);
-  EXPECT_EQ(player.countDeath, 3);
+  EXPECT_EQ(player.deaths, 3);
 }
 
 }  // namespace

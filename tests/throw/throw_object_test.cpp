@@ -9,16 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "match/game_manager_gameplay1.h"
+#include "match/match_hud.h"
+#include "match/match_manager.h"
 #include "online/network_view.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/widgets/widgets.h"
-#include "profile/preference_keys.h"
+#include "core/preference_keys.h"
 #include "support/engine_fixture.h"
-#include "throw/interactive.h"
+#include "throw/contact_part.h"
 #include "throw/throw_object.h"
 #include "throw/throw_rules.h"
 
@@ -35,7 +36,7 @@ std::string ReadShipped(const std::string& relative) {
 // A player with no body: only its own rules move its fields.
 constexpr const char* kBare = R"({"name": "Bare", "tag": "Player", "components": [
   {"type": "ThrowObject"},
-  {"type": "StartTransform", "startPositionGameplay4": [5, 1, 0], "startRotationGameplay4": [0, 0, 90]}],
+  {"type": "StartPoses", "destroyPosition": [5, 1, 0], "destroyRotation": [0, 0, 90]}],
   "children": [{"name": "PositionCamera"}]})";
 
 std::string Label(const std::string& name) {
@@ -47,7 +48,7 @@ std::string Panel(const std::string& name, const std::string& children = "") {
 }
 
 struct SceneOptions {
-  std::string skins = R"("listSkin1": ["Bare"])";  // the ListSkin fields; empty: the shipped skin list
+  std::string skins = R"("families": [["Bare"]])";  // the SkinFamilies fields; empty: the shipped skin list
   std::string groundTag = "MainObject";             // empty: no ground
   float groundTop = 0.0f;
 };
@@ -55,7 +56,9 @@ struct SceneOptions {
 // A gameplay scene: the camera 14 units in front of the play plane (as the shipped scenes), a ground whose top is y = 0
 // (or `groundTop`),
 // the match manager with every panel and label the end of play writes, a spawn point and hearts.
-std::string GameplayScene(const SceneOptions& o) {
+std::string GameplayScene(const std::string& scene, const SceneOptions& o) {
+  const char* value[] = {"Distance", "Flips", "Time", "Score"};
+  const std::string shown = value[static_cast<int>(ModeOfScene(scene).game)];
   std::string ground;
   if (!o.groundTag.empty())
     ground = R"({"name": "Ground", "tag": ")" + o.groundTag + R"(", "position": [0, )" + std::to_string(o.groundTop - 0.2f) +
@@ -64,7 +67,7 @@ std::string GameplayScene(const SceneOptions& o) {
     {"name": "Sound", "components": [{"type": "AudioSource"},
       {"type": "SoundManager", "soundJump": "Jump", "soundCoin": "Coin", "clickRight": "click"}]},
     )" + (o.skins.empty() ? std::string(R"({"template": "SkinList", "name": "Skins"})")
-                          : R"({"name": "Skins", "components": [{"type": "ListSkin", )" + o.skins + "}]}") + R"(,
+                          : R"({"name": "Skins", "components": [{"type": "SkinFamilies", )" + o.skins + "}]}") + R"(,
     {"name": "Main Camera", "tag": "MainCamera", "position": [2.2, 2.8, -14], "components": [{"type": "Camera"}]},
     )" + ground + R"(
     {"name": "Spawn", "position": [0, 3, 0]},
@@ -72,22 +75,20 @@ std::string GameplayScene(const SceneOptions& o) {
       )" + Panel("End", Label("Distance") + "," + Label("BestDistance") + "," + Label("Flips") + "," +
                  Label("BestFlips") + "," + Label("Time") + "," + Label("BestTime") + "," + Label("Score") + "," +
                  Label("BestScore") + "," + Label("Coin")) + R"(,
+      )" + Panel("Pause") + R"(,
       )" + Panel("Level", Label("Result") + "," + Label("CoinLevel") + "," + Panel("Next") + "," + Panel("Restart")) + R"(,
       {"name": "Hearts", "components": [{"type": "WidgetRect"}], "children": [
         {"name": "H1", "components": [{"type": "WidgetRect"}]},
         {"name": "H2", "components": [{"type": "WidgetRect"}]},
         {"name": "H3", "components": [{"type": "WidgetRect"}]}]}
     ]},
-    {"name": "Manager", "components": [{"type": "GameManagerGameplay1", "listSkin": "Skins",
-      "positionSpawnGameplay3": "Spawn", "listHeart": ["Canvas/Hearts/H1", "Canvas/Hearts/H2", "Canvas/Hearts/H3"],
-      "endGamePanel": "Canvas/End", "endGameLevelMode": "Canvas/Level",
-      "nextButtonGO": "Canvas/Level/Next", "restartButtonGO": "Canvas/Level/Restart",
-      "resultLevelModeText": "Canvas/Level/Result", "coinEndGameLevelModeText": "Canvas/Level/CoinLevel",
-      "coinEndGameText": "Canvas/End/Coin",
-      "distanceEndGameText": "Canvas/End/Distance", "bestDistanceEndGameText": "Canvas/End/BestDistance",
-      "countFlippingEndGameText": "Canvas/End/Flips", "bestCountFlippingEndGameText": "Canvas/End/BestFlips",
-      "timeSurvivalEndGameText": "Canvas/End/Time", "bestTimeSurvivalEndGameText": "Canvas/End/BestTime",
-      "countScoreEndGameText": "Canvas/End/Score", "bestCountScoreEndGameText": "Canvas/End/BestScore"}]}
+    {"name": "Manager", "components": [{"type": "MatchManager", )" + ModeFields(scene) + R"(, "skins": "Skins",
+      "survivalSpawn": "Spawn", "hearts": ["Canvas/Hearts/H1", "Canvas/Hearts/H2", "Canvas/Hearts/H3"]},
+      {"type": "MatchHud", "pausePanel": "Canvas/Pause", "endlessEndPanel": "Canvas/End", "levelEndPanel": "Canvas/Level",
+      "nextButton": "Canvas/Level/Next", "restartButton": "Canvas/Level/Restart",
+      "levelResultText": "Canvas/Level/Result", "levelEndCoinsText": "Canvas/Level/CoinLevel",
+      "endCoinsText": "Canvas/End/Coin",
+      "endValueText": "Canvas/End/)" + shown + R"(", "endBestText": "Canvas/End/Best)" + shown + R"("}]}
   ]})";
 }
 
@@ -108,15 +109,15 @@ class ThrowTest : public EngineTest {
   void Load(const std::string& scene, const SceneOptions& options = {},
             const std::function<void(Preferences&)>& prefs = {}) {
     WriteBuildList({scene});
-    WriteScene(scene, GameplayScene(options));
+    WriteScene(scene, GameplayScene(scene, options));
     StartEngine();
     audio_ = &AudioSystem::Install(*engine_, false);
     audio_->recordPlays = true;
     if (prefs) prefs(engine_->prefs());
     ASSERT_TRUE(engine_->LoadSceneNow(scene));
-    match_ = GameManagerGameplay1::Instance();
+    match_ = MatchManager::Instance();
     ASSERT_NE(match_, nullptr);
-    ASSERT_TRUE(match_->mainPlayer);
+    ASSERT_TRUE(match_->player());
   }
   // A shipped skin by family and variant.
   void LoadSkin(const std::string& scene, int family, int variant = 0, const std::string& groundTag = "MainObject",
@@ -132,7 +133,7 @@ class ThrowTest : public EngineTest {
   }
 
  public:
-  ThrowObject& Player() const { return *match_->mainPlayer; }
+  ThrowObject& Player() const { return *match_->player(); }
   RigidBody& Body() const { return *Player().rigidbody; }
   Object* Child(const std::string& name) const {
     Transform* t = Player().transform().Find(name);
@@ -165,7 +166,7 @@ class ThrowTest : public EngineTest {
     }
   }
 
-  GameManagerGameplay1* match_ = nullptr;
+  MatchManager* match_ = nullptr;
   AudioSystem* audio_ = nullptr;
 };
 
@@ -173,7 +174,7 @@ class ThrowTest : public EngineTest {
 
 // A landed object's contact parts: triggers off, and its solid mesh parts too when `solidsOff`.
 void ExpectPartsDisarmed(const ThrowObject& p, bool solidsOff) {
-  for (const auto& part : p.interactives) {
+  for (const auto& part : p.contactParts()) {
     if (part->boxCollider) {
       EXPECT_FALSE(part->boxCollider->enabled());
     }
@@ -204,28 +205,28 @@ TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
     SCOPED_TRACE(std::string(c.scene) + " family " + std::to_string(c.family));
     WriteBuildList({c.scene});
     WriteScene(c.scene, R"({"objects": [{"template": "SkinList"},
-      {"name": "Manager", "components": [{"type": "GameManagerGameplay1", "listSkin": "SkinList"}]}]})");
+      {"name": "Manager", "components": [{"type": "MatchManager", )" + ModeFields(c.scene) + R"(, "skins": "SkinList"}]}]})");
     StartEngine();
     engine_->prefs().SetInt(keys::kMainIDSkin, c.family);
     ASSERT_TRUE(engine_->LoadSceneNow(c.scene));
-    match_ = GameManagerGameplay1::Instance();
+    match_ = MatchManager::Instance();
     Frames(1);
     ThrowObject& p = Player();
-    EXPECT_EQ(p.statusPlayer, StatusPlayer::Playing);
+    EXPECT_EQ(p.state, PlayerState::Playing);
     EXPECT_EQ(Child("ContactBottom") != nullptr, c.boxParts);
     EXPECT_EQ(Child("ContactTop") != nullptr, c.boxParts);
     EXPECT_EQ(Child("ContactMeshBottom") != nullptr, c.meshParts);
     EXPECT_EQ(Child("ContactMeshTop") != nullptr, c.meshParts);
     EXPECT_EQ(p.GetComponent<BoxCollider>() != nullptr, c.ownBox);
-    EXPECT_EQ(p.boxCollider.get() != nullptr, c.ownBox);
-    EXPECT_EQ(p.interactives.size(), c.parts);
-    for (const auto& part : p.interactives) EXPECT_TRUE(part);
+    EXPECT_EQ(!Read(p, "boxCollider").is_null(), c.ownBox);
+    EXPECT_EQ(p.contactParts().size(), c.parts);
+    for (const auto& part : p.contactParts()) EXPECT_TRUE(part);
     // Offline: no online labels, no network components.
     EXPECT_EQ(Child("Canvas"), nullptr);
-    EXPECT_FALSE(p.networkView);
+    EXPECT_TRUE(Read(p, "networkView").is_null());
     EXPECT_TRUE(Child("PositionCamera"));
     EXPECT_EQ(p.torqueZ, -1000000.0f);
-    EXPECT_EQ(p.maxForceX, ForceCapsOf(*GameplayOfScene(c.scene)).x);
+    EXPECT_EQ(p.maxForceX, ForceCapsOf(ModeOfScene(c.scene).game).x);
     engine_.reset();
   }
 }
@@ -240,11 +241,11 @@ TEST_F(ThrowTest, ReadyOnlyAfterMoreThanAFifthOfASecondAtRest) {
   // A release before readiness is ignored.
   engine_->input().QueuePointer(PointerPhase::Up, {900, 2000});
   Frames(1, 0.1f);
-  EXPECT_FLOAT_EQ(p.timeReadyThrow, 0.2f);
-  EXPECT_FALSE(p.isReadyThrow);
+  EXPECT_FLOAT_EQ(Read(p, "restSeconds").get<float>(), 0.2f);
+  EXPECT_FALSE(p.readyToThrow);
   EXPECT_EQ(p.forceX, 100.0f);
   Frames(1, 0.1f);
-  EXPECT_TRUE(p.isReadyThrow);
+  EXPECT_TRUE(p.readyToThrow);
 
   engine_->input().QueuePointer(PointerPhase::Down, {300, 500});
   Frames(1);
@@ -254,10 +255,10 @@ TEST_F(ThrowTest, ReadyOnlyAfterMoreThanAFifthOfASecondAtRest) {
   const Camera* camera = Camera::main(*engine_);
   const Vec3 from = camera->WorldToScreenPoint({300, 500, 0});
   const Vec3 to = camera->WorldToScreenPoint({600, 900, 0});
-  EXPECT_NEAR(p.startPoint.x, from.x, 1e-2f);
-  EXPECT_NEAR(p.endPoint.y, to.y, 1e-2f);
+  EXPECT_NEAR(Read(p, "swipeStart")[0].get<float>(), from.x, 1e-2f);
+  EXPECT_NEAR(Read(p, "swipeEnd")[1].get<float>(), to.y, 1e-2f);
   const Vec2 force =
-      ThrowForce(Gameplay::Gameplay1, to.x - from.x, to.y - from.y, {10000, 20000}, SwipeScale({1080, 2340}, 204, 409));
+      ThrowForce(GameMode::Racing, to.x - from.x, to.y - from.y, {10000, 20000}, SwipeScale({1080, 2340}, 204, 409));
   EXPECT_NEAR(p.forceX, force.x, 1.0f);
   EXPECT_NEAR(p.forceY, force.y, 1.0f);
   EXPECT_GT(p.forceX, 1000.0f);
@@ -270,14 +271,14 @@ TEST_F(ThrowTest, TheThrowPushesOnceAndArmsThePartsAfterAFifthOfASecond) {
   LoadSkin("Gameplay1", 12);
   ThrowObject& p = Player();
   // The object starts just above the road and sticks on its first touch.
-  ASSERT_TRUE(RunUntil([&] { return p.isStop && p.isReadyThrow; }, 2.0f));
-  Interactive& part = *p.interactives.front();
+  ASSERT_TRUE(RunUntil([&] { return p.pinned && p.readyToThrow; }, 2.0f));
+  ContactPart& part = *p.contactParts().front();
   EXPECT_FALSE(part.boxCollider->enabled());
 
   p.forceX = 7000;
   p.forceY = 14000;
   p.Throw();
-  EXPECT_FALSE(p.isStop);
+  EXPECT_FALSE(p.pinned);
   Frames(1);  // the routine applies the force after the next physics step...
   Frames(1);  // ...and the step after that carries it
   const float m = Body().mass();
@@ -288,11 +289,11 @@ TEST_F(ThrowTest, TheThrowPushesOnceAndArmsThePartsAfterAFifthOfASecond) {
   EXPECT_TRUE(Body().useGravity());
   // Still disarmed within the first 0.2 s, armed after, and readiness is spent.
   EXPECT_FALSE(part.boxCollider->enabled());
-  EXPECT_TRUE(p.isReadyThrow);
+  EXPECT_TRUE(p.readyToThrow);
   Frames(12);
   EXPECT_TRUE(part.boxCollider->enabled());
-  EXPECT_FALSE(p.isReadyThrow);
-  for (const auto& each : p.interactives) {
+  EXPECT_FALSE(p.readyToThrow);
+  for (const auto& each : p.contactParts()) {
     if (each->meshColliderTrigger) {
       EXPECT_TRUE(each->meshColliderTrigger->enabled());
     }
@@ -317,10 +318,10 @@ TEST_F(ThrowTest, LandingPinsAndDisarmsByMode) {
     ThrowObject& p = Player();
     Frames(1);
     // Upright, a little above the ground, free to fall (survival would hold it at the spawn).
-    p.onceTime2 = false;
+    Write(p, "heldAtSpawn", false);
     p.transform().SetPositionAndRotation({2, 1.0f, 0}, kIdentityRotation);
-    ASSERT_TRUE(RunUntil([&] { return p.isStop; }, 2.0f));
-    const Vec3 pinned = p.positionStop;
+    ASSERT_TRUE(RunUntil([&] { return p.pinned; }, 2.0f));
+    const Vec3 pinned = p.pinPosition;
     Frames(30);
     EXPECT_TRUE(ApproxEqual(p.transform().position(), pinned));
     EXPECT_TRUE(Body().isKinematic());
@@ -346,13 +347,13 @@ TEST_F(ThrowTest, AnObjectLoadedOntoASurfaceSticksEvenBeforeItsFirstFrame) {
     Load(c.scene, o);
     ThrowObject& p = Player();
     Frames(1, 0.03f);  // a physics step comes before the scene's first frame
-    ASSERT_TRUE(p.isStop);
-    const Vec3 pinned = p.positionStop;
+    ASSERT_TRUE(p.pinned);
+    const Vec3 pinned = p.pinPosition;
     Frames(15);
-    EXPECT_TRUE(p.isReadyThrow);
+    EXPECT_TRUE(p.readyToThrow);
     EXPECT_TRUE(ApproxEqual(p.transform().position(), pinned));
     EXPECT_TRUE(Body().isKinematic());
-    ASSERT_FALSE(p.interactives.empty());
+    ASSERT_FALSE(p.contactParts().empty());
     ExpectPartsDisarmed(p, c.solidsOffAfter);
     engine_.reset();
   }
@@ -361,7 +362,7 @@ TEST_F(ThrowTest, AnObjectLoadedOntoASurfaceSticksEvenBeforeItsFirstFrame) {
 TEST_F(ThrowTest, OnlyMainObjectSurfacesHold) {
   LoadSkin("Gameplay1", 0, 0, "Untagged");
   ThrowObject& p = Player();
-  EXPECT_FALSE(RunUntil([&] { return p.isStop; }, 2.0f));
+  EXPECT_FALSE(RunUntil([&] { return p.pinned; }, 2.0f));
   // It lies on the untagged ground, at rest and ready, not pinned.
   EXPECT_NEAR(p.transform().position().y, 0.0f, 1.0f);
   EXPECT_FALSE(Body().isKinematic());
@@ -370,10 +371,10 @@ TEST_F(ThrowTest, OnlyMainObjectSurfacesHold) {
 TEST_F(ThrowTest, TouchingTheGoalWinsAndEndsThePlay) {
   LoadSkin("Gameplay1", 0, 0, "Goal", [](Preferences& prefs) { prefs.SetString(keys::kOfflineMode, keys::kLevelMode); });
   ThrowObject& p = Player();
-  ASSERT_TRUE(RunUntil([&] { return p.statusPlayer == StatusPlayer::End; }, 2.0f));
-  EXPECT_TRUE(p.isWin);
+  ASSERT_TRUE(RunUntil([&] { return p.state == PlayerState::Ended; }, 2.0f));
+  EXPECT_TRUE(p.won);
   Frames(1);
-  EXPECT_FALSE(p.onceTime1);
+  EXPECT_FALSE(Read(p, "endPending").get<bool>());
   EXPECT_EQ(TextAt("Canvas/Level/Result"), "WIN!");
 }
 
@@ -382,13 +383,13 @@ TEST_F(ThrowTest, TouchingTheGoalWinsAndEndsThePlay) {
 TEST_F(ThrowTest, FlipsCountOnePerPassageThroughZeroAndStopAtRest) {
   LoadSkin("Gameplay2", 0, 0, "");  // no ground: the throw spins on and on
   ThrowObject& p = Player();
-  p.isStop = true;
-  p.positionStop = {0, 50, 0};
-  ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 1.0f));
+  p.pinned = true;
+  p.pinPosition = {0, 50, 0};
+  ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 1.0f));
   p.forceY = 20000;
   Body().set_angularDrag(0.0f);  // a steady spin
   p.Throw();
-  ASSERT_TRUE(RunUntil([&] { return p.isCalculate; }, 1.0f));
+  ASSERT_TRUE(RunUntil([&] { return Read(p, "countingFlips").get<bool>(); }, 1.0f));
   int passages = 0;
   float z = p.transform().eulerAngles().z;
   for (int i = 0; i < 240; ++i) {
@@ -398,17 +399,17 @@ TEST_F(ThrowTest, FlipsCountOnePerPassageThroughZeroAndStopAtRest) {
     z = next;
   }
   EXPECT_GE(passages, 3);
-  EXPECT_EQ(p.countFlipping, passages);
+  EXPECT_EQ(p.flips, passages);
   EXPECT_EQ(Plays("coin"), passages);
 
   // A landing zeroes the velocity: counting stops in that frame, what is left carries over.
-  p.isStop = true;
-  p.positionStop = p.transform().position();
+  p.pinned = true;
+  p.pinPosition = p.transform().position();
   Frames(1);
-  EXPECT_FALSE(p.isCalculate);
-  const int counted = p.countFlipping;
+  EXPECT_FALSE(Read(p, "countingFlips").get<bool>());
+  const int counted = p.flips;
   Frames(30);
-  EXPECT_EQ(p.countFlipping, counted);
+  EXPECT_EQ(p.flips, counted);
 }
 
 // ---- destroy mode ----------------------------------------------------------------------------
@@ -417,17 +418,17 @@ TEST_F(ThrowTest, DestroyModeReplacesASpentObjectOnce) {
   Load("Gameplay4");
   ThrowObject* spent = &Player();
   Frames(1);
-  spent->statusPlayer = StatusPlayer::Nothing;
+  spent->state = PlayerState::Spent;
   Frames(3);
   EXPECT_EQ(&Player(), spent) << "no hit yet: nothing replaces it";
-  spent->isSpawn = true;
+  spent->hitTarget = true;
   Frames(1);
   ThrowObject* next = &Player();
   ASSERT_NE(next, spent);
-  EXPECT_EQ(next->statusPlayer, StatusPlayer::Playing);
+  EXPECT_EQ(next->state, PlayerState::Playing);
   EXPECT_TRUE(ApproxEqual(next->transform().position(), Vec3(5, 1, 0)));
   EXPECT_NEAR(next->transform().eulerAngles().z, 90.0f, 1e-3f);
-  EXPECT_FALSE(spent->onceTime3);
+  EXPECT_FALSE(Read(*spent, "replacementPending").get<bool>());
   Ref<ThrowObject> old = spent;
   Frames(30);
   EXPECT_TRUE(old) << "the spent object stays for 2 s";
@@ -443,13 +444,13 @@ TEST_F(ThrowTest, ADestroyModeThrowStopsSticking) {
   LoadSkin("Gameplay4", 10);
   ThrowObject& p = Player();
   Frames(10);
-  p.isStop = true;
-  p.positionStop = {0, 3, 0};
-  ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 1.0f));
+  p.pinned = true;
+  p.pinPosition = {0, 3, 0};
+  ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 1.0f));
   p.Throw();
   Frames(20);
-  EXPECT_EQ(p.statusPlayer, StatusPlayer::Nothing);
-  for (Transform* child : p.transform().children()) EXPECT_EQ(child->object().GetComponent<Interactive>(), nullptr);
+  EXPECT_EQ(p.state, PlayerState::Spent);
+  for (Transform* child : p.transform().children()) EXPECT_EQ(child->object().GetComponent<ContactPart>(), nullptr);
 }
 
 TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrameAndFreesOnlyTheRotation) {
@@ -463,14 +464,14 @@ TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrameAndFreesOnlyTheRotation) {
     Body().set_useGravity(false);
     Body().set_velocity(Vec3(0.0f));
     if (!planeLock) Body().set_constraints({Constraints::kFreezeRotationX | Constraints::kFreezeRotationY});
-    match_->countScoreGameplay4 = 8;
-    p.statusPlayer = StatusPlayer::End;
+    Write(*match_, "destroyScore", 8);
+    p.state = PlayerState::Ended;
     Frames(2);
     EXPECT_NEAR(Body().velocity().z, planeLock ? 0.0f : -6000.0f * 0.02f / Body().mass(), 0.05f);
     EXPECT_EQ(p.transform().position().z == 0.0f, planeLock);
     EXPECT_FALSE(Body().freezeRotation());
     EXPECT_EQ(Body().constraints().mask, planeLock ? Constraints::kFreezePositionZ : 0);
-    EXPECT_EQ(p.coin, 2);
+    EXPECT_EQ(match_->coins(), 2);
     EXPECT_EQ(engine_->prefs().GetInt(keys::kBestScoreGameplay4), 8);
     engine_.reset();
   }
@@ -483,7 +484,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
     const char* what;
     const char* scene;
     std::function<void(Preferences&)> before;
-    std::function<void(ThrowObject&, GameManagerGameplay1&)> play;
+    std::function<void(ThrowObject&, MatchManager&)> play;
     std::function<void(ThrowTest&, Preferences&)> check;
   };
   const auto endless = [](Preferences& p) {
@@ -492,7 +493,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
   };
   const Case cases[] = {
       {"racing 39.9", "Gameplay1", endless,
-       [](ThrowObject& p, GameManagerGameplay1&) { p.distance = 39.9f; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowObject& p, MatchManager&) { p.distance = 39.9f; p.state = PlayerState::Ended; },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetInt(keys::kCoin), 11);
          EXPECT_EQ(t.TextAt("Canvas/End/Distance"), "39M");
@@ -505,7 +506,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
        }},
       {"racing 40 under a better record", "Gameplay1",
        [&](Preferences& p) { endless(p); p.SetFloat(keys::kBestDistance, 50.5f); },
-       [](ThrowObject& p, GameManagerGameplay1&) { p.distance = 40.0f; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowObject& p, MatchManager&) { p.distance = 40.0f; p.state = PlayerState::Ended; },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetInt(keys::kCoin), 12);
          EXPECT_FLOAT_EQ(p.GetFloat(keys::kBestDistance), 50.5f);
@@ -517,7 +518,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
          p.SetInt(keys::kTypeGame, 0);
          p.SetInt(keys::CurrentLevel(0), 2);
        },
-       [](ThrowObject& p, GameManagerGameplay1&) { p.distance = 61; p.isWin = true; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowObject& p, MatchManager&) { p.distance = 61; p.won = true; p.state = PlayerState::Ended; },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetString(keys::LevelMode(0, 3)), "OK");
          EXPECT_EQ(p.GetInt(keys::CurrentLevel(0)), 3);
@@ -534,7 +535,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
          p.SetInt(keys::kTypeGame, 1);
          p.SetInt(keys::CurrentLevel(1), 4);
        },
-       [](ThrowObject& p, GameManagerGameplay1&) { p.countFlipping = 7; },  // the target is 6
+       [](ThrowObject& p, MatchManager&) { p.flips = 7; },  // the target is 6
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetString(keys::LevelMode(1, 5)), "OK");
          EXPECT_EQ(p.GetInt(keys::CurrentLevel(1)), 5);
@@ -548,7 +549,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
          p.SetInt(keys::kTypeGame, 1);
          p.SetInt(keys::CurrentLevel(1), 4);
        },
-       [](ThrowObject& p, GameManagerGameplay1&) { p.countFlipping = 1; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowObject& p, MatchManager&) { p.flips = 1; p.state = PlayerState::Ended; },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetString(keys::LevelMode(1, 5)), "");
          EXPECT_EQ(p.GetInt(keys::CurrentLevel(1)), 4);
@@ -558,7 +559,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
        }},
       {"flipping endless ignores a win", "Gameplay2",
        [&](Preferences& p) { endless(p); p.SetInt(keys::kTypeGame, 1); },
-       [](ThrowObject& p, GameManagerGameplay1&) { p.countFlipping = 7; p.isWin = true; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowObject& p, MatchManager&) { p.flips = 7; p.won = true; p.state = PlayerState::Ended; },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetInt(keys::CurrentLevel(1)), 0);
          EXPECT_EQ(p.GetString(keys::LevelMode(1, 1)), "");
@@ -567,17 +568,17 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
          EXPECT_EQ(t.TextAt("Canvas/End/BestFlips"), "7");
        }},
       {"destroy score 8", "Gameplay4", endless,
-       [](ThrowObject& p, GameManagerGameplay1& m) { m.countScoreGameplay4 = 8; p.statusPlayer = StatusPlayer::End; },
+       [](ThrowObject& p, MatchManager& m) { Write(m, "destroyScore", 8); p.state = PlayerState::Ended; },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetInt(keys::kCoin), 12);
          EXPECT_EQ(t.TextAt("Canvas/End/Score"), "8");
          EXPECT_EQ(t.TextAt("Canvas/End/BestScore"), "8");
        }},
       {"survival third life", "Gameplay3", endless,
-       [](ThrowObject& p, GameManagerGameplay1&) {
-         p.timeSurvival = 59.9f;
-         p.countDeath = 3;
-         p.statusPlayer = StatusPlayer::End;
+       [](ThrowObject& p, MatchManager&) {
+         p.survivalSeconds = 59.9f;
+         p.deaths = 3;
+         p.state = PlayerState::Ended;
        },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetInt(keys::kCoin), 19);
@@ -589,12 +590,12 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
          EXPECT_EQ(p.GetInt(keys::kCountRateGame), 1);
        }},
       {"survival first life", "Gameplay3", endless,
-       [](ThrowObject& p, GameManagerGameplay1&) {
-         p.timeSurvival = 59.9f;
-         p.countDeath = 1;
-         p.onceTime2 = false;
+       [](ThrowObject& p, MatchManager&) {
+         p.survivalSeconds = 59.9f;
+         p.deaths = 1;
+         Write(p, "heldAtSpawn", false);
          p.transform().set_position({7, -4, 0});
-         p.statusPlayer = StatusPlayer::End;
+         p.state = PlayerState::Ended;
        },
        [](ThrowTest& t, Preferences& p) {
          EXPECT_EQ(p.GetInt(keys::kCoin), 10);
@@ -603,9 +604,9 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
          EXPECT_TRUE(t.Shown("Canvas/Hearts/H2"));
          EXPECT_EQ(p.GetInt(keys::kCountRateGame), 0);
          ThrowObject& player = t.Player();
-         EXPECT_EQ(player.statusPlayer, StatusPlayer::Playing);
-         EXPECT_TRUE(player.onceTime1);
-         EXPECT_TRUE(player.onceTime2);
+         EXPECT_EQ(player.state, PlayerState::Playing);
+         EXPECT_TRUE(Read(player, "endPending").get<bool>());
+         EXPECT_TRUE(Read(player, "heldAtSpawn").get<bool>());
          EXPECT_TRUE(ApproxEqual(player.transform().position(), Vec3(0, 3, 0)));
        }},
   };
@@ -615,7 +616,7 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
     Frames(1);
     c.play(Player(), *match_);
     Frames(2);
-    EXPECT_FALSE(Player().onceTime1 && Player().statusPlayer == StatusPlayer::End);
+    EXPECT_FALSE(Read(Player(), "endPending").get<bool>() && Player().state == PlayerState::Ended);
     c.check(*this, engine_->prefs());
     engine_.reset();
   }
@@ -630,11 +631,11 @@ TEST_F(ThrowTest, ANaturalSwipeThrowsAFewUnitsAndLands) {
     SCOPED_TRACE("family " + std::to_string(family));
     LoadSkin("Gameplay1", family);
     ThrowObject& p = Player();
-    ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 3.0f));
+    ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 3.0f));
     const float startX = p.transform().position().x;
     Swipe({420, 700}, {660, 1480});
     Frames(20);  // readiness is spent 0.2 s into the flight
-    EXPECT_FALSE(p.isReadyThrow);
+    EXPECT_FALSE(p.readyToThrow);
     EXPECT_GT(p.forceY, 5000.0f);
     EXPECT_LT(p.forceY, 20000.0f);
     float turned = 0, last = p.transform().eulerAngles().z;
@@ -644,7 +645,7 @@ TEST_F(ThrowTest, ANaturalSwipeThrowsAFewUnitsAndLands) {
           float d = std::fabs(z - last);
           turned += std::min(d, 360.0f - d);
           last = z;
-          return p.isStop || p.isReadyThrow;
+          return p.pinned || p.readyToThrow;
         },
         6.0f);
     ASSERT_TRUE(settled);
@@ -660,10 +661,86 @@ TEST_F(ThrowTest, ANaturalSwipeThrowsAFewUnitsAndLands) {
 TEST_F(ThrowTest, AFullSwipeSaturatesTheForce) {
   LoadSkin("Gameplay1", 0);
   ThrowObject& p = Player();
-  ASSERT_TRUE(RunUntil([&] { return p.isReadyThrow; }, 3.0f));
+  ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 3.0f));
   Swipe({10, 10}, {1070, 2330});
   EXPECT_FLOAT_EQ(p.forceX, 10000.0f);
   EXPECT_FLOAT_EQ(p.forceY, 20000.0f);
+}
+
+// ---- the pause ------------------------------------------------------------------------------
+
+// The pause panel takes the pointer: a swipe over the dimmed game throws nothing, not when it
+// is released under the panel nor when the finger is lifted after resuming.
+TEST_F(ThrowTest, ASwipeUnderThePausePanelNeverThrows) {
+  for (const bool liftAfterResume : {false, true}) {
+    SCOPED_TRACE(liftAfterResume ? "lifted after resuming" : "lifted while paused");
+    LoadSkin("Gameplay1", 0, 0, "MainObject", [](Preferences& p) { p.SetString(keys::kOfflineMode, keys::kEndlessMode); });
+    ThrowObject& p = Player();
+    ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 3.0f));
+    const Vec3 before = p.transform().position();
+    engine_->input().QueueBack();
+    Frames(1);
+    ASSERT_EQ(engine_->clock().timeScale(), 0.0f);
+    const Vec2 from{420, 700}, to{660, 1480};
+    engine_->input().QueuePointer(PointerPhase::Down, from);
+    Frames(1);
+    engine_->input().QueuePointer(PointerPhase::Move, to);
+    Frames(1);
+    if (!liftAfterResume) {
+      engine_->input().QueuePointer(PointerPhase::Up, to);
+      Frames(1);
+    }
+    match_->ResumeGame();
+    Frames(1);
+    if (liftAfterResume) {
+      engine_->input().QueuePointer(PointerPhase::Up, to);
+      Frames(1);
+    }
+    Frames(60);
+    EXPECT_EQ(p.transform().position(), before);
+    EXPECT_TRUE(p.readyToThrow);
+    engine_.reset();
+  }
+}
+
+// A restart after the back key (from an end panel, over the pause) opens the scene at normal
+// speed: the new object comes to rest and gets ready to throw.
+TEST_F(ThrowTest, ARestartOverThePauseOpensTheSceneAtNormalSpeed) {
+  LoadSkin("Gameplay1", 0, 0, "MainObject", [](Preferences& p) { p.SetString(keys::kOfflineMode, keys::kEndlessMode); });
+  ASSERT_TRUE(RunUntil([&] { return Player().readyToThrow; }, 3.0f));
+  Player().EndPlay();
+  Frames(2);
+  ASSERT_TRUE(Shown("Canvas/End"));
+  engine_->input().QueueBack();
+  Frames(1);
+  ASSERT_EQ(engine_->clock().timeScale(), 0.0f);
+  match_->RestartGame();
+  Frames(1);
+  EXPECT_EQ(engine_->clock().timeScale(), 1.0f);
+  match_ = MatchManager::Instance();
+  ASSERT_NE(match_, nullptr);
+  ASSERT_NE(match_->player(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return Player().readyToThrow; }, 3.0f));
+}
+
+// A long-lived or edited profile: the match's sums saturate instead of wrapping.
+TEST_F(ThrowTest, TheMatchsSumsStayAtTheIntLimit) {
+  LoadSkin("Gameplay1", 0, 0, "MainObject", [](Preferences& p) {
+    p.SetString(keys::kOfflineMode, keys::kLevelMode);
+    p.SetInt(keys::kCoin, INT32_MAX - 1);
+    p.SetInt(keys::kCountRateGame, INT32_MAX);
+    p.SetInt(keys::kTypeGame, 0);
+    p.SetInt(keys::CurrentLevel(0), INT32_MAX);
+  });
+  Frames(1);
+  Player().distance = 100;  // five coins
+  Player().won = true;
+  Player().EndPlay();
+  Frames(2);
+  EXPECT_EQ(match_->coins(), 5);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kCoin), INT32_MAX);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::kCountRateGame), INT32_MAX);
+  EXPECT_EQ(engine_->prefs().GetInt(keys::CurrentLevel(0)), INT32_MAX);
 }
 
 }  // namespace

@@ -5,22 +5,48 @@
 #include <string>
 #include <vector>
 
-#include "match/game_manager_gameplay1.h"
+#include "throw/match_link.h"
 #include "online/network_view.h"
 #include "platform/scene/engine.h"
 #include "support/engine_fixture.h"
 #include "throw/throw_object.h"
-#include "worlds/room_link.h"
+#include "online/room_link.h"
 
 namespace flipstick::testing {
 
-// The match manager's data without its behaviour.
-class QuietMatch : public GameManagerGameplay1 {
+// The match as play sees it, with every setting in plain view and no behaviour of its own.
+class QuietMatch : public Component, public MatchLink {
  public:
-  void OnCreate() override { TakeInstance(); }
-  void OnStart() override {}
-  void OnFrame() override {}
+  MatchMode matchMode;
+  MatchState matchState = MatchState::Idle;
+  Ref<ThrowObject> current;
+  Vec3 start{0};
+  std::string skinTemplate, explosion;
+  Ref<Object> spawn;
+  std::vector<Ref<Object>> lives;
+  float road = 0;
+  int score = 0;
+  std::vector<PlayResult> ended;
+
+  void OnCreate() override { Publish(this); }
+  void OnDestroy() override { Withdraw(this); }
+  const MatchMode& mode() const override { return matchMode; }
+  MatchState state() const override { return matchState; }
+  Vec3 playerStart() const override { return start; }
+  const std::string& playerTemplate() const override { return skinTemplate; }
+  const std::string& explosionTemplate() const override { return explosion; }
+  Object* survivalSpawn() const override { return spawn.get(); }
+  const std::vector<Ref<Object>>& hearts() const override { return lives; }
+  float roadLength() const override { return road; }
+  ThrowObject* player() const override { return current.get(); }
+  void set_player(ThrowObject* p) override { current = p; }
+  int destroyScore() const override { return score; }
+  void AddDestroyHit() override { ++score; }
+  void PlayEnded(const PlayResult& result) override { ended.push_back(result); }
+  void EndOnlineMatch() override { matchState = MatchState::Ended; }
+  static void Describe(TypeBuilder<QuietMatch>&) {}
 };
+
 
 // A player object's data without its behaviour.
 class QuietPlayer : public ThrowObject {
@@ -74,14 +100,19 @@ class FakeRoom : public RoomLink {
 class WorldsFixture : public EngineTest {
  protected:
   // Loads `scene` (written with WriteScene, alone in the build list) and adds a quiet match
-  // manager for `network`.
-  QuietMatch& LoadWithMatch(const std::string& scene, StatusNetwork network = StatusNetwork::Offline) {
+  // match of the mode the scene name stands for.
+  QuietMatch& LoadWithMatch(const std::string& scene) { return LoadWithMatch(scene, ModeOfScene(scene).online); }
+  QuietMatch& LoadWithMatch(const std::string& scene, bool online) {
     content_.Write("build.json", "{\"scenes\": [\"" + scene + "\"]}");
     StartEngine();
     EXPECT_TRUE(engine_->LoadSceneNow(scene));
     Object& holder = engine_->CreateObject("Match");
+    const bool held = engine_->HoldCreation(true);
     QuietMatch* match = holder.AddComponent<QuietMatch>();
-    match->statusNetwork = network;
+    match->matchMode = ModeOfScene(scene);
+    match->matchMode.online = online;
+    engine_->HoldCreation(held);
+    engine_->Create(*match);
     return *match;
   }
   // A player object tagged "Player" at `position`, with a rigid body.
@@ -90,7 +121,7 @@ class WorldsFixture : public EngineTest {
     o.set_tag("Player");
     o.transform().set_position(position);
     QuietPlayer* p = o.AddComponent<QuietPlayer>();
-    p->isMainPlayer = isMain;
+    p->isLocalPlayer = isMain;
     return *p;
   }
   // Live root objects named `name`, in creation order.

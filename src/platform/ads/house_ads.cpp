@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 
 #include "core/random.h"
+#include "platform/content/json_file.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 
@@ -18,58 +17,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-class CreativeReader {
- public:
-  CreativeReader(const std::string& file, std::vector<std::string>& errors) : file_(file), errors_(errors) {}
-  bool ok() const { return ok_; }
-  void Fail(const std::string& pointer, const std::string& what) {
-    errors_.push_back(file_ + ": " + pointer + ": " + what);
-    ok_ = false;
-  }
-  void Check(const std::string& pointer, const std::optional<std::string>& error) {
-    if (error) Fail(pointer, *error);
-  }
-
-  void String(const Json& o, const std::string& at, const char* key, std::string& out, bool required) {
-    if (!o.contains(key)) {
-      if (required) Fail(at + "/" + key, "expected a string (required)");
-      return;
-    }
-    if (!o[key].is_string()) return Fail(at + "/" + key, "expected a string");
-    out = o[key].get<std::string>();
-  }
-  void Number(const Json& o, const std::string& at, const char* key, float low, float high, float& out, bool required = false) {
-    if (!o.contains(key)) {
-      if (required) Fail(at + "/" + key, "expected a number (required)");
-      return;
-    }
-    const Json& v = o[key];
-    if (!v.is_number() || v.get<double>() < low || v.get<double>() > high) {
-      std::ostringstream what;
-      what << "expected a number from " << low << " to " << high;
-      return Fail(at + "/" + key, what.str());
-    }
-    out = v.get<float>();
-  }
-  void Color(const Json& o, const std::string& at, const char* key, Vec4& out) {
-    if (o.contains(key)) Check(at + "/" + key, detail::DecodeColor(o[key], out));
-  }
-  void Point(const Json& o, const std::string& at, const char* key, Vec2& out) {
-    if (o.contains(key)) Check(at + "/" + key, detail::DecodeFloats<2>(o[key], out));
-  }
-  // Unknown keys are errors, so a typo in a creative does not pass silently.
-  void Known(const Json& o, const std::string& at, std::initializer_list<const char*> keys) {
-    for (const auto& [key, value] : o.items())
-      if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
-        Fail(at + "/" + key, "unknown field");
-  }
-
- private:
-  std::string file_;
-  std::vector<std::string>& errors_;
-  bool ok_ = true;
-};
-
 float Wave(float t, float period, float phase) {
   return std::sin(2.0f * std::numbers::pi_v<float> * (t / std::max(period, 0.05f) + phase));
 }
@@ -77,7 +24,15 @@ float Wave(float t, float period, float phase) {
 }  // namespace
 
 std::optional<HouseAdCreative> HouseAdCreative::Parse(const Json& j, const std::string& file, std::vector<std::string>& errors) {
-  CreativeReader read(file, errors);
+  std::vector<ContentError> problems;
+  std::optional<HouseAdCreative> creative = Read(j, file, problems);
+  AppendLines(problems, errors);
+  return creative;
+}
+
+std::optional<HouseAdCreative> HouseAdCreative::Read(const Json& j, const std::string& file, std::vector<ContentError>& problems) {
+  using Need = JsonReader::Need;
+  JsonReader read(file, problems);
   if (!j.is_object()) {
     read.Fail("/", "expected an object");
     return std::nullopt;
@@ -85,10 +40,10 @@ std::optional<HouseAdCreative> HouseAdCreative::Parse(const Json& j, const std::
   HouseAdCreative c;
   c.name = std::filesystem::path(file).stem().string();
   read.Known(j, "", {"title", "tagline", "callToAction", "duration", "storeLink", "colors", "shapes"});
-  read.String(j, "", "title", c.title, true);
-  read.String(j, "", "tagline", c.tagline, false);
-  read.String(j, "", "callToAction", c.callToAction, false);
-  read.Number(j, "", "duration", kShortest, kLongest, c.duration, true);
+  read.String(j, "", "title", c.title, Need::Required);
+  read.String(j, "", "tagline", c.tagline);
+  read.String(j, "", "callToAction", c.callToAction);
+  read.Number(j, "", "duration", kShortest, kLongest, c.duration, Need::Required);
   if (j.contains("storeLink")) {
     const Json& v = j["storeLink"];
     if (!v.is_number_integer() || v.get<long long>() < -1 || v.get<long long>() >= AppConfig::kStoreLinkCount)
@@ -154,15 +109,10 @@ std::vector<HouseAdCreative> LoadHouseAdCreatives(const std::filesystem::path& d
   std::vector<HouseAdCreative> creatives;
   for (const auto& path : files) {
     const std::string name = "ads/" + path.filename().string();
-    std::ifstream in(path);
-    Json j;
-    try {
-      j = Json::parse(in, nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-      errors.push_back(name + ": /: not valid JSON (" + e.what() + ")");
-      continue;
-    }
-    if (auto c = HouseAdCreative::Parse(j, name, errors)) creatives.push_back(std::move(*c));
+    std::vector<ContentError> problems;
+    if (const std::optional<Json> j = ReadJsonFile(path, name, problems))
+      if (auto c = HouseAdCreative::Read(*j, name, problems)) creatives.push_back(std::move(*c));
+    AppendLines(problems, errors);
   }
   return creatives;
 }

@@ -21,6 +21,7 @@
 #include "core/math.h"
 #include "platform/ads/rewarded_video.h"
 #include "platform/app/app_config.h"
+#include "platform/content/content_error.h"
 #include "platform/scene/handle.h"
 #include "platform/widgets/widgets.h"
 
@@ -57,6 +58,8 @@ struct HouseAdCreative {
   // From a creative file's JSON; problems go to `errors` as "FILE: /pointer: expected ...".
   static std::optional<HouseAdCreative> Parse(const nlohmann::json& j, const std::string& file,
                                               std::vector<std::string>& errors);
+  static std::optional<HouseAdCreative> Read(const nlohmann::json& j, const std::string& file,
+                                             std::vector<ContentError>& problems);
 };
 
 // Every content/ads/*.json in name order; files with errors are left out (and listed).

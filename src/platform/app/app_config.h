@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/content/content_error.h"
 #include "platform/network/online_settings.h"
 
 namespace flipstick {
@@ -35,6 +36,9 @@ struct AppConfig {
   // The defaults, overridden entry by entry from `file`. Problems ("config.json: /ads/x:
   // expected ...") are appended to `errors` and leave that entry at its default.
   static AppConfig Load(const std::filesystem::path& file, std::vector<std::string>& errors);
+
+ private:
+  void Read(const std::filesystem::path& file, std::vector<ContentError>& problems);
 };
 
 }  // namespace flipstick

@@ -2,8 +2,8 @@
 // The registry of component types content can name. Each type lists its fields and its
 // callable operations once, in a static Describe(TypeBuilder<T>&):
 //
-//   static void Describe(TypeBuilder<BackgroundLogo>& t) {
-//     t.Field("background", &BackgroundLogo::background).Field("logo", &BackgroundLogo::logo);
+//   static void Describe(TypeBuilder<SplashLogo>& t) {
+//     t.Field("background", &SplashLogo::background).Field("logo", &SplashLogo::logo);
 //   }
 //
 // Content loading, --check-content, button bindings and automation reads all use this table.
@@ -41,9 +41,13 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::vector<CallInfo> calls;
 
+  // Names a field had in earlier builds (see ComponentTypes::AddFormerName).
+  std::map<std::string, std::string, std::less<>> formerFields;
+
   const FieldInfo* Field(std::string_view field) const {
     for (const auto& f : fields)
       if (f.name == field) return &f;
+    if (auto it = formerFields.find(field); it != formerFields.end() && it->second != field) return Field(it->second);
     return nullptr;
   }
   const CallInfo* Call(std::string_view call) const {
@@ -121,8 +125,25 @@ class ComponentTypes {
   }
 
   const TypeInfo* Find(std::string_view name) const {
-    auto it = byName_.find(name);
-    return it == byName_.end() ? nullptr : it->second.get();
+    if (auto it = byName_.find(name); it != byName_.end()) return it->second.get();
+    if (auto it = formerNames_.find(name); it != formerNames_.end()) return it->second;
+    return nullptr;
+  }
+
+  // Names of earlier builds, still understood where a type or field is named (content files
+  // and automation requests), so scripts and files written against them keep working. Replies
+  // and --check-content use the current names.
+  // Each returns false when the current name is not registered.
+  bool AddFormerName(std::string former, std::string_view current) {
+    const TypeInfo* type = Find(current);
+    if (type) formerNames_[std::move(former)] = type;
+    return type != nullptr;
+  }
+  bool AddFormerField(std::string_view type, std::string former, std::string current) {
+    auto it = byName_.find(type);
+    if (it == byName_.end() || !it->second->Field(current)) return false;
+    it->second->formerFields[std::move(former)] = std::move(current);
+    return true;
   }
   const TypeInfo* Of(const Component& c) const {
     auto it = byType_.find(std::type_index(typeid(c)));
@@ -140,6 +161,7 @@ class ComponentTypes {
 
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+  std::map<std::string, const TypeInfo*, std::less<>> formerNames_;
   std::map<std::type_index, TypeInfo*> byType_;
 };
 

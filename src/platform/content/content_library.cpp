@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/content/component_types.h"
+#include "platform/content/json_file.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 
@@ -316,23 +317,9 @@ const Json* ContentLibrary::Load(const std::string& relativePath, std::vector<Co
     errors.push_back({relativePath, "", "expected a name inside the content folder"});
     return nullptr;
   }
-  std::error_code ec;
-  const std::filesystem::path path = dir_ / relativePath;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-    errors.push_back({relativePath, "", "expected a file; this is a folder or a device"});
-    return nullptr;
-  }
-  std::ifstream in(path);
-  if (!in) {
-    errors.push_back({relativePath, "", "expected a readable file; it is missing"});
-    return nullptr;
-  }
-  Json parsed = Json::parse(in, nullptr, false, true);  // no exceptions; comments allowed
-  if (parsed.is_discarded()) {
-    errors.push_back({relativePath, "", "expected valid JSON"});
-    return nullptr;
-  }
-  return &cache_.emplace(relativePath, std::move(parsed)).first->second;
+  std::optional<Json> parsed = ReadJsonFile(dir_ / relativePath, relativePath, errors);
+  if (!parsed) return nullptr;
+  return &cache_.emplace(relativePath, std::move(*parsed)).first->second;
 }
 
 bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors) {

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/math.h"
+#include "platform/content/describe.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/object.h"
 
@@ -34,9 +35,7 @@ class RefResolver {
   virtual const TypeInfo* FindType(std::string_view name) const = 0;
 };
 
-// Enums list their names: template <> struct EnumNames<MyEnum> { static constexpr std::array
-// values{std::pair{MyEnum::A, "A"}, ...}; };
-template <class E> struct EnumNames;
+// Enums list their names in an EnumNames specialization (platform/content/describe.h).
 
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };

@@ -308,7 +308,7 @@ TEST(AppSettings, BadEntriesKeepTheirDefaultsAndAreReported) {
   }
   struct Case { const char* json; const char* error; };
   const Case cases[] = {
-      {"{oops", "config.json: /: not valid JSON"},
+      {"{oops", "config.json: /: expected valid JSON"},
       {R"({"storeLinks": ["a", "b"]})", "config.json: /storeLinks: expected an array of 20 non-empty strings"},
       {R"({"ads": {"houseAds": {"failureRate": 2}}})", "config.json: /ads/houseAds/failureRate: expected a number from 0 to 1"},
       {R"({"ads": {"applicationId": ""}})", "config.json: /ads/applicationId: expected a non-empty string"},

@@ -1,0 +1,21 @@
+#pragma once
+// On a button that may only be pressed while a rewarded video is ready: follows the
+// ad manager every frame (interactable while a video is ready).
+#include "platform/content/describe.h"
+#include "platform/scene/component.h"
+
+namespace flipstick {
+
+class Button;
+
+class NeedsVideoButton : public Component {
+ public:
+  void OnStart() override;
+  void OnFrame() override;
+  static void Describe(TypeBuilder<NeedsVideoButton>& t);
+
+ private:
+  Ref<Button> button;
+};
+
+}  // namespace flipstick

@@ -1,0 +1,138 @@
+#include "match/match_hud.h"
+
+#include <cmath>
+
+#include "core/labels.h"
+#include "platform/content/component_types.h"
+#include "platform/scene/engine.h"
+#include "platform/widgets/widgets.h"
+
+namespace flipstick {
+
+namespace {
+constexpr float kBarWidth = 770.0f;
+constexpr float kBarHeight = 40.0f;
+
+void SetActive(const Ref<Object>& object, bool active) {
+  if (Object* o = object.get()) o->SetActive(active);
+}
+
+void SetText(const Ref<Text>& label, const std::string& text) {
+  if (Text* t = label.get(); t && t->text != text) t->text = text;
+}
+}  // namespace
+
+void MatchHud::ShowPlayRow(bool levelMode) {
+  levelMode_ = levelMode;
+  SetActive(levelHud, levelMode);
+  SetActive(endlessHud, !levelMode);
+}
+
+void MatchHud::ShowLevel(int level) { SetText(levelText, "LEVEL " + std::to_string(int64_t{level} + 1)); }
+void MatchHud::ShowLive(const std::string& value) { SetText(liveText, value); }
+void MatchHud::ShowBest(const std::string& best) { SetText(bestText, best); }
+
+void MatchHud::SetBar(float fraction) {
+  const float t = std::isnan(fraction) ? 0.0f : (fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction));
+  barSize_ = Vec2(kBarWidth * t, kBarHeight);
+  if (Image* bar = progressBar.get())
+    if (WidgetRect* rect = bar->GetComponent<WidgetRect>()) rect->sizeDelta = barSize_;
+}
+
+void MatchHud::ShowPause(bool shown) { SetActive(pausePanel, shown); }
+
+bool MatchHud::pauseShown() const {
+  const Object* pause = pausePanel.get();
+  return pause && pause->activeSelf();
+}
+
+void MatchHud::ShowEnd(const EndOfPlay& end) {
+  // The record labels are kept up to date in level mode too, behind the level panel.
+  SetText(endValueText, end.value);
+  SetText(endBestText, end.best);
+  if (!end.levelMode) {
+    SetActive(endlessEndPanel, true);
+    SetText(endCoinsText, std::to_string(end.coins));
+    return;
+  }
+  SetActive(levelEndPanel, true);
+  SetText(levelResultText, end.won ? "WIN!" : "LOSE!");
+  SetActive(nextButton, end.won);
+  SetActive(restartButton, !end.won);
+  SetText(levelEndCoinsText, std::to_string(end.coins));
+}
+
+void MatchHud::ShowEndCoins(bool online, int coins) {
+  SetText(online ? onlineEndCoinsText : (levelMode_ ? levelEndCoinsText : endCoinsText), std::to_string(coins));
+}
+
+void MatchHud::ShowSearch(float seconds, int players, int roomSize, const std::string& dots) {
+  SetText(searchTimeText, ClockLabel(seconds));
+  SetText(onlineStatusText,
+          "SEARCHING FOR PLAYER [" + std::to_string(players) + "/" + std::to_string(roomSize) + "]" + dots);
+}
+
+void MatchHud::ShowStatus(const std::string& status) { SetText(onlineStatusText, status); }
+void MatchHud::HideSearchPanel() { SetActive(searchingPanel, false); }
+
+void MatchHud::RemoveSearchGroup() {
+  if (Object* searching = searchingPanel.get()) {
+    Transform* parent = searching->transform().parent();
+    engine().Destroy(parent ? &parent->object() : searching);
+  }
+}
+
+Routine MatchHud::FadeIn(float seconds) {
+  // Unscaled time, so the scene opens the same way whatever the time scale.
+  const double start = engine().clock().unscaledTime();
+  if (Image* overlay = fadeOverlay.get()) {
+    overlay->set_enabled(true);
+    overlay->color = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  }
+  co_await NextFrame{};
+  for (;;) {
+    Image* overlay = fadeOverlay.get();
+    if (!overlay) co_return;
+    if (overlay->color.a > 0.0f) {
+      const double elapsed = engine().clock().unscaledTime() - start;
+      const float t = seconds > 0.0f ? static_cast<float>(elapsed / seconds) : 1.0f;
+      overlay->color = Vec4(0.0f, 0.0f, 0.0f, 1.0f - (t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t)));
+      co_await NextFrame{};
+    } else {
+      overlay->set_enabled(false);
+      co_return;
+    }
+  }
+}
+
+void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
+  using H = MatchHud;
+  t.Field("levelHud", &H::levelHud)
+      .Field("endlessHud", &H::endlessHud)
+      .Field("levelText", &H::levelText)
+      .Field("liveText", &H::liveText)
+      .Field("bestText", &H::bestText)
+      .Field("progressBar", &H::progressBar)
+      .Field("pausePanel", &H::pausePanel)
+      .Field("endlessEndPanel", &H::endlessEndPanel)
+      .Field("levelEndPanel", &H::levelEndPanel)
+      .Field("nextButton", &H::nextButton)
+      .Field("restartButton", &H::restartButton)
+      .Field("endValueText", &H::endValueText)
+      .Field("endBestText", &H::endBestText)
+      .Field("endCoinsText", &H::endCoinsText)
+      .Field("levelResultText", &H::levelResultText)
+      .Field("levelEndCoinsText", &H::levelEndCoinsText)
+      .Field("searchingPanel", &H::searchingPanel)
+      .Field("spectatingPanel", &H::spectatingPanel)
+      .Field("onlineEndPanel", &H::onlineEndPanel)
+      .Field("onlineStatusText", &H::onlineStatusText)
+      .Field("searchTimeText", &H::searchTimeText)
+      .Field("onlineEndCoinsText", &H::onlineEndCoinsText)
+      .Field("onlineEndRatingText", &H::onlineEndRatingText)
+      .Field("onlineEndPlaceText", &H::onlineEndPlaceText)
+      .Field("fadeOverlay", &H::fadeOverlay)
+      .Field("barSize", &H::barSize_);
+}
+
+}  // namespace flipstick

@@ -1,0 +1,69 @@
+#pragma once
+// The HUD and panels of a gameplay scene, beside its match manager: the live value and the
+// level bar while playing, the pause panel, the end panels, the online search and countdown
+// labels, and the fade-in as the scene opens. It shows what the match tells it and decides
+// nothing. Every reference is optional: a scene shows only the labels it has.
+#include <string>
+
+#include "core/match_mode.h"
+#include "core/math.h"
+#include "platform/content/describe.h"
+#include "platform/scene/component.h"
+
+namespace flipstick {
+
+class Image;
+class Text;
+
+// What the end panel of an offline play shows.
+struct EndOfPlay {
+  bool levelMode = false;
+  bool won = false;          // level mode: the target reached
+  std::string value, best;   // endless mode: this play and the record, as labels
+  int coins = 0;
+};
+
+class MatchHud : public Component {
+ public:
+  // While playing: the level or the endless row, and in it the live value or the level bar.
+  Ref<Object> levelHud, endlessHud;
+  Ref<Text> levelText, liveText, bestText;
+  Ref<Image> progressBar;  // full size 770 x 40 interface units
+  // Offline panels: pause, endless end (value, best, coins), level end (result, coins, buttons).
+  Ref<Object> pausePanel, endlessEndPanel, levelEndPanel, nextButton, restartButton;
+  Ref<Text> endValueText, endBestText, endCoinsText, levelResultText, levelEndCoinsText;
+  // Online: the search panel and status, the spectating panel, the end panel.
+  Ref<Object> searchingPanel, spectatingPanel, onlineEndPanel;
+  Ref<Text> onlineStatusText, searchTimeText, onlineEndCoinsText, onlineEndRatingText, onlineEndPlaceText;
+  Ref<Image> fadeOverlay;  // full-screen black that fades out as the scene opens
+
+  void ShowPlayRow(bool levelMode);
+  void ShowLevel(int level);
+  void ShowLive(const std::string& value);
+  void ShowBest(const std::string& best);
+  // Sets the bar to 770 x clamp(fraction, 0, 1) by 40.
+  void SetBar(float fraction);
+  Vec2 barSize() const { return barSize_; }
+  void ShowPause(bool shown);
+  bool pauseShown() const;
+  void ShowEnd(const EndOfPlay& end);
+  // The coins label of the end panel on screen (online or offline), after a reward multiplied them.
+  void ShowEndCoins(bool online, int coins);
+  // Online search and countdown.
+  void ShowSearch(float seconds, int players, int roomSize, const std::string& dots);
+  void ShowStatus(const std::string& status);
+  void HideSearchPanel();
+  // The search panel's whole group goes once the match starts.
+  void RemoveSearchGroup();
+
+  // Fades the overlay from black over `seconds` of unscaled time.
+  Routine FadeIn(float seconds);
+
+  static void Describe(TypeBuilder<MatchHud>& t);
+
+ private:
+  bool levelMode_ = false;
+  Vec2 barSize_{0};
+};
+
+}  // namespace flipstick

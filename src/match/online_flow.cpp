@@ -1,0 +1,97 @@
+// The online flow of the match manager: searching for players, the countdown, the match tick
+// and the end. The room service drives the states through the hooks at the bottom; until it
+// exists they are inert and an online scene waits in its search.
+#include <cmath>
+
+#include "core/preference_keys.h"
+#include "core/saturating.h"
+#include "match/match_hud.h"
+#include "match/match_manager.h"
+#include "match/match_rules.h"
+#include "platform/preferences/preferences.h"
+#include "platform/scene/engine.h"
+#include "throw/follow_camera.h"
+#include "throw/throw_object.h"
+
+namespace flipstick {
+
+void MatchManager::OnlineFrame() {
+  MatchHud* panels = hud();
+  // The racing bar follows the local player in every match state.
+  if (panels && mode_.is(GameMode::Racing))
+    if (ThrowObject* thrown = player_.get()) {
+      PlayResult sofar;
+      sofar.distance = thrown->distance;
+      panels->SetBar(LevelProgress(GameMode::Racing, sofar, roadLength_));
+    }
+
+  switch (state_) {
+    case MatchState::Idle:
+      HandleBackKey();
+      break;
+    case MatchState::SearchingForPlayers:
+      HandleBackKey();
+      searchSeconds_ += engine().clock().delta();
+      if (panels)
+        panels->ShowSearch(searchSeconds_, RoomPlayerCount(), engine().prefs().GetInt(keys::kSizeRoom), ConnectingDots());
+      break;
+    case MatchState::Starting:
+      if (!countdownStarted_) {
+        countdownStarted_ = true;
+        if (paused_) ResumeGame();
+        StartRoutine(CountDown());
+        CloseRoom();
+      }
+      break;
+    case MatchState::Playing:
+      sinceTick_ += engine().clock().delta();
+      if (sinceTick_ > 0.2f) {
+        RunOnlineTick();
+        sinceTick_ = 0.0f;  // the excess is dropped: ticks are at least 0.2 s apart
+      }
+      break;
+    case MatchState::Ended:
+      if (!endShown_) {
+        endShown_ = true;
+        StartRoutine(ShowOnlineEnd());
+        Preferences& prefs = engine().prefs();
+        prefs.SetInt(keys::kCountRateGame, SaturatingAdd(prefs.GetInt(keys::kCountRateGame), 1));
+        if (FollowCamera* follow = followCamera_.get()) follow->target = nullptr;
+      }
+      break;
+  }
+}
+
+std::string MatchManager::ConnectingDots() const {
+  // 0..3 groups, one more every third of a second.
+  const int n = static_cast<int>(std::floor(std::fmod(engine().clock().timeSinceSceneLoad() * 3.0f, 4.0f)));
+  std::string dots;
+  for (int i = 0; i < n; ++i) dots += " .";
+  return dots;
+}
+
+Routine MatchManager::CountDown() {
+  co_await WaitSeconds{0.5f};
+  if (MatchHud* panels = hud()) {
+    panels->HideSearchPanel();
+    panels->ShowStatus("READY");
+  }
+  co_await WaitSeconds{1.0f};
+  if (MatchHud* panels = hud()) panels->ShowStatus("START");
+  co_await WaitSeconds{0.5f};
+  if (MatchHud* panels = hud()) panels->RemoveSearchGroup();
+  if (ThrowObject* thrown = player_.get()) thrown->state = PlayerState::Playing;
+  state_ = MatchState::Playing;
+}
+
+Routine MatchManager::ShowOnlineEnd() {
+  // Placement, rating and the online end panel come with the room service.
+  co_return;
+}
+
+int MatchManager::RoomPlayerCount() const { return 0; }
+void MatchManager::CloseRoom() {}
+void MatchManager::Disconnect() {}
+void MatchManager::RunOnlineTick() {}
+
+}  // namespace flipstick

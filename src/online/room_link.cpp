@@ -1,0 +1,27 @@
+#include "online/room_link.h"
+
+#include "online/network_view.h"
+#include "platform/scene/engine.h"
+
+namespace flipstick {
+
+namespace {
+RoomLink* current = nullptr;
+}
+
+RoomLink* RoomLink::Current() { return current; }
+void RoomLink::Install(RoomLink* link) { current = link; }
+
+std::optional<int> ViewIdOf(const Object& object) {
+  if (const NetworkView* view = object.GetComponent<NetworkView>()) return view->viewID;
+  return std::nullopt;
+}
+
+void RemoveNetworkComponents(Object& object) {
+  Engine& engine = object.engine();
+  if (auto* c = object.GetComponent<NetworkSmoothing>()) engine.Destroy(c);
+  if (auto* c = object.GetComponent<NetworkRigidbody>()) engine.Destroy(c);
+  if (auto* c = object.GetComponent<NetworkView>()) engine.Destroy(c);
+}
+
+}  // namespace flipstick
