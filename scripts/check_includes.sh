@@ -19,7 +19,7 @@ while IFS= read -r line; do
   [[ "$header" =~ ^($STANDARD)$ ]] && continue
   [[ "$file" == src/core/math.h && "$header" == glm/* ]] && continue
   [[ "$file" == src/app/* && ( "$header" == CLI/* || "$header" == nlohmann/* ) ]] && continue
-  echo "check_includes: $file includes <$header>; only src/platform/ includes library headers" >&2
+  echo "check_includes: $file includes <$header>; only src/platform/ and src/server/ include library headers" >&2
   status=1
 done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' src \
            | grep -v -E '^src/(platform|server)/' | sed -E 's/^([^:]+):[0-9]+:/\1:/')
@@ -44,5 +44,5 @@ elif grep -q 'nlohmann' <<<"$reached"; then
   status=1
 fi
 
-[ "$status" -eq 0 ] && echo "check_includes: library headers only in src/platform/" >&2
+[ "$status" -eq 0 ] && echo "check_includes: library headers only in src/platform/ and src/server/" >&2
 exit "$status"

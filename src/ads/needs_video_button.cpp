@@ -12,10 +12,12 @@ void NeedsVideoButton::OnFrame() {
   Button* b = button.get();
   if (!b) return;
   const AdManager* ads = AdManager::Instance();
-  const bool ready = ads && ads->videoReady();
+  const bool ready = !spent && ads && ads->videoReady();
   if (ready != b->interactable) b->interactable = ready;
 }
 
-void NeedsVideoButton::Describe(TypeBuilder<NeedsVideoButton>&) {}
+void NeedsVideoButton::Describe(TypeBuilder<NeedsVideoButton>& t) {
+  t.Field("spent", &NeedsVideoButton::spent).Call("Spend", &NeedsVideoButton::Spend);
+}
 
 }  // namespace flipstick

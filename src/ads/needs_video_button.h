@@ -1,6 +1,7 @@
 #pragma once
 // On a button that may only be pressed while a rewarded video is ready: follows the
-// ad manager every frame (interactable while a video is ready).
+// ad manager every frame (interactable while a video is ready). A reward that can be claimed
+// once (the end panel's five-fold coins) spends the button: it then stays greyed out.
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
 
@@ -12,6 +13,8 @@ class NeedsVideoButton : public Component {
  public:
   void OnStart() override;
   void OnFrame() override;
+  void Spend() { spent = true; }
+  bool spent = false;
   static void Describe(TypeBuilder<NeedsVideoButton>& t);
 
  private:

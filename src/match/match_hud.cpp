@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ads/needs_video_button.h"
 #include "core/labels.h"
 #include "platform/content/component_types.h"
 #include "platform/scene/engine.h"
@@ -46,6 +47,12 @@ bool MatchHud::pauseShown() const {
   return pause && pause->activeSelf();
 }
 
+bool MatchHud::endShown() const {
+  for (const Ref<Object>* panel : {&endlessEndPanel, &levelEndPanel, &onlineEndPanel})
+    if (const Object* o = panel->get(); o && o->activeSelf()) return true;
+  return false;
+}
+
 void MatchHud::ShowEnd(const EndOfPlay& end) {
   // The record labels are kept up to date in level mode too, behind the level panel.
   SetText(endValueText, end.value);
@@ -66,6 +73,11 @@ void MatchHud::ShowEndCoins(bool online, int coins) {
   SetText(online ? onlineEndCoinsText : (levelMode_ ? levelEndCoinsText : endCoinsText), std::to_string(coins));
 }
 
+void MatchHud::SpendRewardButtons() {
+  for (const Ref<NeedsVideoButton>& button : rewardButtons)
+    if (NeedsVideoButton* b = button.get()) b->Spend();
+}
+
 void MatchHud::ShowSearch(float seconds, int players, int roomSize, const std::string& dots) {
   SetText(searchTimeText, ClockLabel(seconds));
   SetText(onlineStatusText,
@@ -73,12 +85,30 @@ void MatchHud::ShowSearch(float seconds, int players, int roomSize, const std::s
 }
 
 void MatchHud::ShowStatus(const std::string& status) { SetText(onlineStatusText, status); }
+void MatchHud::ShowSearchPanel() { SetActive(searchingPanel, true); }
 void MatchHud::HideSearchPanel() { SetActive(searchingPanel, false); }
 
 void MatchHud::RemoveSearchGroup() {
   if (Object* searching = searchingPanel.get()) {
     Transform* parent = searching->transform().parent();
     engine().Destroy(parent ? &parent->object() : searching);
+  }
+}
+
+Routine MatchHud::FlashLifeLost() {
+  constexpr float kSeconds = 0.5f, kPeak = 0.5f;
+  const double start = engine().clock().unscaledTime();
+  for (;;) {
+    Image* flash = lifeLostFlash.get();
+    if (!flash) co_return;
+    const float t = static_cast<float>((engine().clock().unscaledTime() - start) / kSeconds);
+    if (t >= 1.0f) {
+      flash->set_enabled(false);
+      co_return;
+    }
+    flash->set_enabled(true);
+    flash->color.a = kPeak * (1.0f - (t < 0.0f ? 0.0f : t));
+    co_await NextFrame{};
   }
 }
 
@@ -123,6 +153,7 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("endCoinsText", &H::endCoinsText)
       .Field("levelResultText", &H::levelResultText)
       .Field("levelEndCoinsText", &H::levelEndCoinsText)
+      .Field("rewardButtons", &H::rewardButtons)
       .Field("searchingPanel", &H::searchingPanel)
       .Field("spectatingPanel", &H::spectatingPanel)
       .Field("onlineEndPanel", &H::onlineEndPanel)
@@ -132,6 +163,7 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("onlineEndRatingText", &H::onlineEndRatingText)
       .Field("onlineEndPlaceText", &H::onlineEndPlaceText)
       .Field("fadeOverlay", &H::fadeOverlay)
+      .Field("lifeLostFlash", &H::lifeLostFlash)
       .Field("barSize", &H::barSize_);
 }
 

@@ -4,6 +4,7 @@
 // labels, and the fade-in as the scene opens. It shows what the match tells it and decides
 // nothing. Every reference is optional: a scene shows only the labels it has.
 #include <string>
+#include <vector>
 
 #include "core/match_mode.h"
 #include "core/math.h"
@@ -13,6 +14,7 @@
 namespace flipstick {
 
 class Image;
+class NeedsVideoButton;
 class Text;
 
 // What the end panel of an offline play shows.
@@ -32,10 +34,13 @@ class MatchHud : public Component {
   // Offline panels: pause, endless end (value, best, coins), level end (result, coins, buttons).
   Ref<Object> pausePanel, endlessEndPanel, levelEndPanel, nextButton, restartButton;
   Ref<Text> endValueText, endBestText, endCoinsText, levelResultText, levelEndCoinsText;
+  // The end panels' five-fold coins buttons: one reward per play, then they grey out.
+  std::vector<Ref<NeedsVideoButton>> rewardButtons;
   // Online: the search panel and status, the spectating panel, the end panel.
   Ref<Object> searchingPanel, spectatingPanel, onlineEndPanel;
   Ref<Text> onlineStatusText, searchTimeText, onlineEndCoinsText, onlineEndRatingText, onlineEndPlaceText;
   Ref<Image> fadeOverlay;  // full-screen black that fades out as the scene opens
+  Ref<Image> lifeLostFlash;  // survival: full-screen red that flashes when a life is lost
 
   void ShowPlayRow(bool levelMode);
   void ShowLevel(int level);
@@ -46,18 +51,24 @@ class MatchHud : public Component {
   Vec2 barSize() const { return barSize_; }
   void ShowPause(bool shown);
   bool pauseShown() const;
+  // An end panel (offline or online) is on screen.
+  bool endShown() const;
   void ShowEnd(const EndOfPlay& end);
   // The coins label of the end panel on screen (online or offline), after a reward multiplied them.
   void ShowEndCoins(bool online, int coins);
+  void SpendRewardButtons();
   // Online search and countdown.
   void ShowSearch(float seconds, int players, int roomSize, const std::string& dots);
   void ShowStatus(const std::string& status);
+  void ShowSearchPanel();
   void HideSearchPanel();
   // The search panel's whole group goes once the match starts.
   void RemoveSearchGroup();
 
   // Fades the overlay from black over `seconds` of unscaled time.
   Routine FadeIn(float seconds);
+  // Flashes `lifeLostFlash` from half opaque to clear over 0.5 s of unscaled time.
+  Routine FlashLifeLost();
 
   static void Describe(TypeBuilder<MatchHud>& t);
 

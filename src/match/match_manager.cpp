@@ -1,5 +1,7 @@
 #include "match/match_manager.h"
 
+#include "online/network_view.h"
+
 #include "ads/ad_manager.h"
 #include "core/names.h"
 #include "core/saturating.h"
@@ -20,6 +22,8 @@ void MatchManager::OnCreate() {
   TakeInstance();
   mode_ = MatchMode{game_, online_};
   Publish(this);
+  if (NetworkView* view = GetComponent<NetworkView>(); view && mode_.online)
+    view->On("GetScoreGameplay4", this, &MatchManager::GetScoreGameplay4);
   // Online the room player manager spawns the players.
   if (!mode_.online) {
     SpawnOfflinePlayer();
@@ -65,6 +69,8 @@ void MatchManager::HandleBackKey() {
   // pressed, held or lifted while it is up reaches the thrown object, before or after resuming.
   if (paused_) engine().input().ClaimGesture();
   if (!engine().input().BackPressed()) return;
+  // The end card is the last screen of a play: pausing under it would only show through.
+  if (MatchHud* panels = hud(); panels && panels->endShown()) return;
   Pause(!mode_.online);
   PlayClick();
 }
@@ -119,14 +125,18 @@ void MatchManager::WatchAdsX5Coin() {
   // Four more shares make five: the play's own share was paid when it ended.
   Ref<MatchManager> self = this;
   AdManager* ads = AdManager::Instance();
-  if (!ads) return;
+  if (!ads || coinsMultiplied_) return;
   ads->ShowRewarded(RewardKind::FiveTimesCoins, [self] {
     MatchManager* match = self.get();
-    if (!match) return;
+    if (!match || match->coinsMultiplied_) return;
+    match->coinsMultiplied_ = true;
     const int share = match->coins_;
     match->PayCoins(SaturateToInt32(int64_t{4} * share));
     match->coins_ = SaturateToInt32(int64_t{5} * share);
-    if (MatchHud* panels = match->hud()) panels->ShowEndCoins(match->mode_.online, match->coins_);
+    if (MatchHud* panels = match->hud()) {
+      panels->ShowEndCoins(match->mode_.online, match->coins_);
+      panels->SpendRewardButtons();
+    }
   });
 }
 

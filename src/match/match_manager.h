@@ -44,6 +44,7 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   int destroyScore() const override { return destroyScore_; }
   void AddDestroyHit() override { ++destroyScore_; }
   void PlayEnded(const PlayResult& result) override;
+  void LifeLost(int lost) override;
   void EndOnlineMatch() override { state_ = MatchState::Ended; }
 
   // Buttons of the pause and end panels.
@@ -113,6 +114,7 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   float roadLength_ = 0, flipTarget_ = 0, scoreTarget_ = 0;  // the level's target, by mode
   int destroyScore_ = 0;
   int coins_ = 0;
+  bool coinsMultiplied_ = false;  // the play's five-fold coins were paid: once per play
   bool paused_ = false;
 
   // Online.

@@ -33,7 +33,9 @@ float LevelTarget(GameMode mode, int level) {
 float LevelProgress(GameMode mode, const PlayResult& sofar, float target) {
   float fraction = 0.0f;
   switch (mode) {
-    case GameMode::Racing: fraction = sofar.distance / (target - 2.0f); break;  // the goal stands 2 short of the end
+    // The bar fills 2 units before the road length, as the online track markers do; the
+    // offline goal stands 2 beyond it (4 past a full bar), the online goal 2 before it.
+    case GameMode::Racing: fraction = sofar.distance / (target - 2.0f); break;
     case GameMode::Flipping: fraction = static_cast<float>(sofar.flips) / target; break;
     case GameMode::Destroy: fraction = static_cast<float>(sofar.score) / target; break;
     case GameMode::Survival: break;

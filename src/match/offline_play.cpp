@@ -9,6 +9,7 @@
 #include "platform/log/log.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
+#include "profile/sound_manager.h"
 #include "throw/target_spawner.h"
 #include "throw/template_data.h"
 #include "throw/throw_object.h"
@@ -98,6 +99,11 @@ void MatchManager::FollowOfflinePlay() {
 void MatchManager::PayCoins(int coins) {
   Preferences& prefs = engine().prefs();
   prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), coins));
+}
+
+void MatchManager::LifeLost(int) {
+  if (MatchHud* panels = hud()) panels->StartRoutine(panels->FlashLifeLost());
+  if (SoundManager* sound = SoundManager::Instance()) sound->PlayClickWrong();
 }
 
 void MatchManager::PlayEnded(const PlayResult& result) {

@@ -1,6 +1,6 @@
 // The online flow of the match manager: searching for players, the countdown, the match tick
-// and the end. The room service drives the states through the hooks at the bottom; until it
-// exists they are inert and an online scene waits in its search.
+// and the end. The room is reached through the engine's room scene; without one (a bare test
+// engine) an online scene waits in its first state.
 #include <cmath>
 
 #include "core/preference_keys.h"
@@ -8,6 +8,8 @@
 #include "match/match_hud.h"
 #include "match/match_manager.h"
 #include "match/match_rules.h"
+#include "online/connection_labels.h"
+#include "platform/room/room_scene.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
 #include "throw/follow_camera.h"
@@ -28,6 +30,11 @@ void MatchManager::OnlineFrame() {
   switch (state_) {
     case MatchState::Idle:
       HandleBackKey();
+      // In a room: the search for players begins (the connection label stops on the same frame).
+      if (const RoomScene* room = RoomScene::Of(engine()); room && room->connection().inRoom()) {
+        state_ = MatchState::SearchingForPlayers;
+        if (panels) panels->ShowSearchPanel();
+      }
       break;
     case MatchState::SearchingForPlayers:
       HandleBackKey();
@@ -63,11 +70,7 @@ void MatchManager::OnlineFrame() {
 }
 
 std::string MatchManager::ConnectingDots() const {
-  // 0..3 groups, one more every third of a second.
-  const int n = static_cast<int>(std::floor(std::fmod(engine().clock().timeSinceSceneLoad() * 3.0f, 4.0f)));
-  std::string dots;
-  for (int i = 0; i < n; ++i) dots += " .";
-  return dots;
+  return flipstick::ConnectingDots(engine().clock().timeSinceSceneLoad());
 }
 
 Routine MatchManager::CountDown() {
@@ -89,9 +92,22 @@ Routine MatchManager::ShowOnlineEnd() {
   co_return;
 }
 
-int MatchManager::RoomPlayerCount() const { return 0; }
-void MatchManager::CloseRoom() {}
-void MatchManager::Disconnect() {}
+int MatchManager::RoomPlayerCount() const {
+  const RoomScene* room = RoomScene::Of(engine());
+  return room ? room->connection().playerCount() : 0;
+}
+
+void MatchManager::CloseRoom() {
+  // No one joins a match that has started.
+  if (RoomScene* room = RoomScene::Of(engine())) room->connection().SetRoomOpen(false);
+}
+
+void MatchManager::Disconnect() {
+  // Leaving the scene leaves the room in any case (the room scene does it on every load);
+  // this says so at once, so the others see the player go before the fade ends.
+  if (RoomScene* room = RoomScene::Of(engine()); room && room->connection().inRoom()) room->connection().LeaveRoom();
+}
+
 void MatchManager::RunOnlineTick() {}
 
 }  // namespace flipstick

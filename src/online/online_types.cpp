@@ -1,5 +1,7 @@
 #include "online/online_types.h"
 
+#include "online/connection_labels.h"
+#include "online/matchmaking.h"
 #include "online/network_view.h"
 #include "platform/content/component_types.h"
 
@@ -9,6 +11,9 @@ void RegisterOnlineTypes(ComponentTypes& types) {
   types.Register<NetworkView>("NetworkView");
   types.Register<NetworkSmoothing>("NetworkSmoothing");
   types.Register<NetworkRigidbody>("NetworkRigidbody");
+  types.Register<Matchmaking>("Matchmaking");
+  types.Register<ConnectionStatusLabel>("ConnectionStatusLabel");
+  types.Register<PingLabelWriter>("PingLabel");
 }
 
 }  // namespace flipstick

@@ -25,6 +25,8 @@ class RoomLink {
   virtual bool IsMasterClient() const = 0;
   // A room-owned object from a network template path, interest group 0, no instantiation data.
   virtual Object* InstantiateRoomObject(std::string_view path, const Vec3& position, const Quat& rotation) = 0;
+  // An object owned by this player (the room removes it when the player leaves).
+  virtual Object* InstantiateOwnedObject(std::string_view path, const Vec3& position, const Quat& rotation) = 0;
   // Network destruction of an object that has a network view.
   virtual void DestroyRoomObject(Object& object) = 0;
   // A room message through `sender`'s view to every peer including this one; `buffered`

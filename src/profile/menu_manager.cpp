@@ -17,6 +17,8 @@
 #include "platform/scene/engine.h"
 #include "core/preference_keys.h"
 #include "profile/level_grid.h"
+#include "profile/name_entry.h"
+#include "profile/ui_helpers.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {
@@ -50,11 +52,6 @@ void SetText(const Ref<Text>& label, const std::string& text) {
 
 void Show(const Ref<Object>& object, bool shown) {
   if (Object* o = object.get(); o && o->activeSelf() != shown) o->SetActive(shown);
-}
-
-bool Shown(const Ref<Object>& object) {
-  const Object* o = object.get();
-  return o && o->activeSelf();
 }
 
 // The text label on the first child of a skin button.
@@ -128,10 +125,34 @@ void MenuManager::OnFrame() {
     askForVideoNextFrame = false;
   }
   HandleSkinButtons();
-  if (engine().input().BackPressed() && !Shown(panelExitGame)) {
-    Show(panelExitGame, true);
-    PlayClickRight();
+  if (engine().input().BackPressed()) {
+    // Back closes the popup on top, as its own close button would; only the bare menu asks
+    // whether to quit.
+    if (Object* top = TopmostPopup()) {
+      ClosePopup(*top);
+    } else {
+      Show(panelExitGame, true);
+      PlayClickRight();
+    }
   }
+}
+
+Object* MenuManager::TopmostPopup() const {
+  Object* top = nullptr;
+  for (const Ref<Object>* popup : {&panelModeGame, &panelSelectLevel, &panelSetting, &panelMoreGames,
+                                   &panelRateGame, &panelExitGame, &panelEnterName}) {
+    Object* o = popup->get();
+    if (!o || !o->activeInHierarchy()) continue;
+    // Later siblings draw over earlier ones.
+    if (!top || o->transform().GetSiblingIndex() > top->transform().GetSiblingIndex()) top = o;
+  }
+  return top;
+}
+
+void MenuManager::ClosePopup(Object& popup) {
+  if (NameEntry* name = popup.GetComponent<NameEntry>()) name->OnCancel();
+  else if (ClosablePanel* panel = popup.GetComponent<ClosablePanel>()) panel->ClosePanel();
+  else popup.SetActive(false);
 }
 
 // The skin buttons follow the previewed family: owned -> start; on trial -> start with the

@@ -37,6 +37,8 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
   void OnStart() override;
   void OnFrame() override;
   void OnDestroy() override { ReleaseInstance(); }
+  // The popup drawn on top of the others, or null on the bare menu.
+  Object* TopmostPopup() const;
 
   // Button operations.
   void PanelLevelMode();
@@ -68,6 +70,7 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
   static void Describe(TypeBuilder<MenuManager>& t);
 
  private:
+  static void ClosePopup(Object& popup);
   void HandleSkinButtons();
   void SetTryLabel(const std::string& text);
   void SetTryInteractable(bool interactable);

@@ -8,12 +8,15 @@
 #include "profile/sound_manager.h"
 #include "throw/player_contact.h"
 #include "throw/throw_object.h"
+#include "online/network_view.h"
 #include "online/room_link.h"
 
 namespace flipstick {
 
 void DestroyTarget::OnCreate() {
-  if (!IsOnlineMatch()) RemoveNetworkComponents(object());
+  if (!IsOnlineMatch()) return RemoveNetworkComponents(object());
+  if (NetworkView* view = GetComponent<NetworkView>())
+    view->On("DestroyMultiplayer", this, &DestroyTarget::DestroyMultiplayer);
 }
 
 Vec3 DestroyTarget::DrawLaunchForce(Lane lane) {

@@ -50,6 +50,9 @@ class MatchLink {
   virtual void PlayEnded(const PlayResult& result) = 0;
   // Online: a peer announced the end of the match.
   virtual void EndOnlineMatch() = 0;
+  // Survival: the local player lost a life and has lives left (`lost` of them gone so far); the
+  // match tells the player why the object is back at the start.
+  virtual void LifeLost(int lost) { (void)lost; }
 
   // Throws are taken offline always, online only while the match is being played.
   bool ThrowsOpen() const { return !mode().online || state() == MatchState::Playing; }

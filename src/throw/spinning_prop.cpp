@@ -1,4 +1,6 @@
 #include "throw/spinning_prop.h"
+
+#include "online/network_view.h"
 #include "platform/content/component_types.h"
 
 #include "platform/scene/engine.h"
@@ -14,13 +16,17 @@ void SpinningProp::OnFrame() {
   t.set_rotation(AngleAxis(step, Vec3(0.0f, 1.0f, 0.0f)) * t.rotation());
 }
 
-void SpinningProp::RemoveWhenPassed() {
+void SpinningProp::OnCreate() {
+  if (NetworkView* view = GetComponent<NetworkView>()) view->On("DestroyObject", this, &SpinningProp::DestroyObject);
+}
+
+void SpinningProp::DestroyObject() {
   RoomLink* room = RoomLink::Current();
   if (room && room->IsMasterClient()) room->DestroyRoomObject(object());
 }
 
 void SpinningProp::DestroyObject_RPC() {
-  if (RoomLink* room = RoomLink::Current()) room->SendToAll(object(), "RemoveWhenPassed", {}, false);
+  if (RoomLink* room = RoomLink::Current()) room->SendToAll(object(), "DestroyObject", {}, false);
 }
 
 void SpinningProp::Describe(TypeBuilder<SpinningProp>& t) { t.Field("speed", &SpinningProp::speed); }

@@ -9,10 +9,11 @@ class SpinningProp : public Component {
  public:
   float speed = 1.0f;  // degrees per second
 
+  void OnCreate() override;  // online: takes the room message below on its network view
   void OnFrame() override;
-  // Room message "RemoveWhenPassed" (no arguments): the master client removes the prop from the
+  // Room message "DestroyObject" (no arguments): the master client removes the prop from the
   // room. DestroyObject_RPC sends it to every peer including this one.
-  void RemoveWhenPassed();
+  void DestroyObject();
   void DestroyObject_RPC();
 
   static void Describe(TypeBuilder<SpinningProp>& t);

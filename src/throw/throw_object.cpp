@@ -53,6 +53,7 @@ void ThrowObject::OnCreate() {
   if (match) mode_ = match->mode();
 
   if (mode_.online) networkView_ = GetComponent<NetworkView>();
+  if (NetworkView* view = networkView_.get()) TakeRoomMessages(*view);
   torqueZ = -1000000.0f;
 
   if (const NetworkView* view = networkView_.get()) {

@@ -104,6 +104,8 @@ class ThrowObject : public Component {
   void ReplaceSpentObject();
   void SettlePlay();
   void LoseLife();
+  // Registers the room message handlers above on the object's network view.
+  void TakeRoomMessages(NetworkView& view);
   // This copy's view id, or 0 without a network view.
   int ViewId() const;
   // A room message addressed to this copy: it has a view and the id is its own.

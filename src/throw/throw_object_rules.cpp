@@ -124,10 +124,13 @@ void ThrowObject::SettlePlay() {
 }
 
 void ThrowObject::LoseLife() {
-  // Lives left: back to the spawn point, held there again.
+  // Lives left: back to the spawn point in the mode's start pose (not the turn it died in),
+  // held there again.
   endPending_ = true;
   state = PlayerState::Playing;
   if (Object* spawn = survivalSpawn_.get()) transform().set_position(spawn->transform().position());
+  if (const StartPoses* start = GetComponent<StartPoses>())
+    transform().set_rotation(FromEulerDegrees(start->PoseFor(mode_.game).rotation));
   if (RigidBody* body = rigidbody.get()) {
     body->set_velocity(Vec3(0.0f));
     body->set_angularVelocity(Vec3(0.0f));
@@ -137,6 +140,7 @@ void ThrowObject::LoseLife() {
     if (deaths == 1) HideHeart(hearts, 0);
     if (deaths == 2) HideHeart(hearts, 1);
   }
+  if (MatchLink* match = MatchLink::Current(); match && isLocalPlayer) match->LifeLost(deaths);
 }
 
 void ThrowObject::OnContactBegin(const Contact& contact) {
@@ -159,6 +163,21 @@ void ThrowObject::SyncIsKinematic(int idView, bool value) {
 void ThrowObject::SyncUseGravity(int idView, bool value) {
   if (IsMine(idView))
     if (RigidBody* body = rigidbody.get()) body->set_useGravity(value);
+}
+
+void ThrowObject::TakeRoomMessages(NetworkView& view) {
+  view.On("SyncIsKinematic", this, &ThrowObject::SyncIsKinematic);
+  view.On("SyncUseGravity", this, &ThrowObject::SyncUseGravity);
+  view.On("SetEndGame", this, &ThrowObject::SetEndGame);
+  view.On("SetDeathPlayer", this, &ThrowObject::SetDeathPlayer);
+  view.On("SetStatusNothing", this, &ThrowObject::SetStatusNothing);
+  view.On("SyncDistance", this, &ThrowObject::SyncDistance);
+  view.On("SyncScore", this, &ThrowObject::SyncScore);
+  view.On("SyncScoreGameplay4", this, &ThrowObject::SyncScoreGameplay4);
+  view.On("SyncPosition", this, &ThrowObject::SyncPosition);
+  view.On("SyncDeath", this, &ThrowObject::SyncDeath);
+  view.On("SetIDStartPositionAndSkin", this, &ThrowObject::SetIDStartPositionAndSkin);
+  view.On("DestroyMultiplayer", this, &ThrowObject::DestroyMultiplayer);
 }
 
 void ThrowObject::SetEndGame() {

@@ -24,6 +24,13 @@ void BackdropTrigger::OnTriggerEnter(const TriggerContact& trigger) {
       dynamicBackground2 = t->object().GetComponent<LeapfrogBackdrop>();
     if (!dynamicBackground2) dynamicBackground2 = engine().FindObjectOfType<LeapfrogBackdrop>();
   }
+  // A trigger on the element behind has already had its leap: a spinning object that brings
+  // another of its parts back into it must not send the element in front away too.
+  for (const Transform* t = transform().parent(); t; t = t->parent())
+    if (const BackdropElement* element = t->object().GetComponent<BackdropElement>()) {
+      if (element->id == BackdropElement::kBehind) return;
+      break;
+    }
   if (LeapfrogBackdrop* background = dynamicBackground2.get()) background->isHandle = true;
 }
 

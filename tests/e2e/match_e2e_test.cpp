@@ -2,6 +2,7 @@
 // it reads the thrown object through `objects` / `get` and throws with `swipe`, as a QA bot does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,8 +17,8 @@ using Json = nlohmann::json;
 
 class Player {
  public:
-  explicit Player(const TempDir& data)
-      : game_({"--headless", "--data-dir", data.path().string(), "--seed", "1"}) {}
+  explicit Player(const TempDir& data, int seed = 1)
+      : game_({"--headless", "--data-dir", data.path().string(), "--seed", std::to_string(seed)}) {}
   ~Player() { game_.Quit(); }
 
   void Pref(const std::string& key, const Json& value) {
@@ -80,6 +81,23 @@ class Player {
     return out;
   }
   Json Prefs() { return game_.Send({{"op", "prefs"}})["prefs"]; }
+  Json Objects(const std::string& tag) { return game_.Send({{"op", "objects"}, {"tag", tag}})["objects"]; }
+  Json Get(const std::string& path, const std::string& component, const std::string& field) {
+    return game_.Send({{"op", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
+  }
+  void SwipeBy(float dx, float dy, int frames) {
+    game_.Send({{"op", "swipe"}, {"from", {300, 300}}, {"to", {300 + dx, 300 + dy}}, {"frames", frames}});
+  }
+  Json StartPose(const std::string& field) {
+    return game_.Send({{"op", "get"}, {"path", Object()["path"]}, {"component", "StartPoses"}, {"field", field}})["value"];
+  }
+  // The opacity of the image at `path`, 0 when it is not shown.
+  float Alpha(const std::string& path) {
+    const Json ui = game_.Send(Json{{"op", "ui"}});
+    for (const auto& w : ui["widgets"])
+      if (w["path"] == path && w["kind"] == "image") return w["alpha"].get<float>();
+    return 0.0f;
+  }
   size_t Tagged(const std::string& tag) { return game_.Send({{"op", "objects"}, {"tag", tag}})["objects"].size(); }
   size_t SoundManagers() { return game_.Send({{"op", "objects"}, {"component", "SoundManager"}})["objects"].size(); }
   void Key() { game_.Send({{"op", "key"}, {"key", "back"}}); }
@@ -194,9 +212,12 @@ TEST(MatchE2E, SurvivalEndsWithTheThirdLostLifeAndPaysForTheTimeSurvived) {
     const auto shown = p.Shown();
     for (int h = 1; h <= 3; ++h) EXPECT_EQ(shown.count(heart + std::to_string(h)), h > lost ? 1u : 0u) << "heart " << h;
     if (lost < 3) {
-      // Lives left: back at the spawn point, held, and nothing paid or shown yet.
+      // Lives left: back at the spawn point in the start pose, held, the loss flashed, and
+      // nothing paid or shown yet.
       EXPECT_EQ(p.Throw("state"), "Playing");
       EXPECT_NEAR(p.Object()["position"][1].get<float>(), 3.0f, 1e-3f);
+      EXPECT_EQ(p.Object()["euler"], p.StartPose("survivalRotation")) << "it came back in the turn it died in";
+      EXPECT_GT(p.Alpha("Canvas/LifeLostFlash"), 0.0f);
       EXPECT_FALSE(shown.count(std::string(kEndPanel) + "Score"));
       EXPECT_EQ(p.Prefs()["Coin"]["value"], 10);
     }
@@ -428,6 +449,93 @@ TEST(MatchE2E, DestroyThrowLeavesThePadAndAMissEndsTheMatch) {
   // Freed and pushed along z by the end of play, it still stays on the play plane.
   p.Step(60);
   EXPECT_NEAR(p.Object()["position"][2].get<float>(), 0.0f, 0.01f);
+}
+
+// A scripted destroy player: both the object and a target fly under gravity, so it throws along
+// the line to where the target will be, aiming T seconds ahead, and turns that launch speed
+// back into a swipe by the mode's force table and the camera's scale.
+class DestroyBot {
+ public:
+  explicit DestroyBot(Player& p) : p_(p) {}
+
+  // Throws at the first target when the object is ready and a throw can reach it; true if it threw.
+  bool TryThrow() {
+    const Json players = p_.Objects("Player");
+    const Json* me = nullptr;
+    for (const Json& o : players)
+      if (p_.Get(o["path"], "ThrowObject", "state") == "Playing") me = &o;
+    if (!me || p_.Get((*me)["path"], "ThrowObject", "readyToThrow") != true) return false;
+    const Json targets = p_.Objects("ObjectGameplay4");
+    if (targets.empty()) return false;
+    const Json& t = targets[0];
+    const float mass = p_.Get((*me)["path"], "RigidBody", "mass").get<float>();
+    // Where the target is when the force lands: after the swipe and one physics step.
+    const float lead = (kSwipeFrames + 1) / 60.0f;
+    const float x0 = (*me)["position"][0], y0 = (*me)["position"][1];
+    const float tvx = t["velocity"][0], tvy0 = t["velocity"][1];
+    const float tx = t["position"][0].get<float>() + tvx * lead;
+    const float ty = t["position"][1].get<float>() + tvy0 * lead - 0.5f * kGravity * lead * lead;
+    const float tvy = tvy0 - kGravity * lead;
+    for (float T : {0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.2f}) {
+      const float vx = tvx + (tx - x0) / T, vy = tvy + (ty - y0) / T;
+      // The table's weakest sideways throw, no downward throws, and a meeting above the end zone.
+      if (vx < kMinSpeedX || vy < 0.0f || y0 + vy * T - 0.5f * kGravity * T * T < -6.0f) continue;
+      const float fx = vx * mass / kStep, fy = vy * mass / kStep;
+      const float k = 1080.0f * 2340.0f / (204.0f * 409.0f);                  // the swipe table's screen scale
+      const float pixelsToScreen = 1170.0f / std::tan(30.0f * kPi / 180.0f) / 22.0f;  // camera 22 back, 60 degrees
+      p_.SwipeBy((fx - 4000.0f) / 31000.0f * 4000.0f * k / pixelsToScreen, fy / 50000.0f * 7000.0f * k / pixelsToScreen,
+                 kSwipeFrames);
+      p_.Step(3);  // the force lands at the next physics step: until then the object still reads ready
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kSwipeFrames = 6;
+  static constexpr float kGravity = 9.81f, kStep = 0.02f, kPi = 3.14159265f;
+  static constexpr float kMinSpeedX = 3.3f;  // 4000 / 25 kg over one step, with a margin
+  Player& p_;
+};
+
+TEST(MatchE2E, AScriptedPlayerClearsDestroyLevelOneOnEverySeed) {
+  for (int seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    TempDir data;
+    Player p(data, seed);
+    p.Pref("OfflineMode", "LevelMode");
+    p.Pref("TypeGame", 2);
+    DestroyBot bot(p);
+    bool won = false;
+    for (int attempt = 0; attempt < 3 && !won; ++attempt) {
+      p.Load("Gameplay4");
+      for (int frame = 0; frame < 60 * 40 && !won; ++frame) {
+        if (!bot.TryThrow()) p.Step(1);
+        won = p.Prefs().contains("CurrentLevel2");
+        if (p.Shown().count(std::string(kLevelPanel) + "RestartButton")) break;  // lost: try again
+      }
+    }
+    ASSERT_TRUE(won) << "destroy level 1 not cleared in three tries";
+    EXPECT_EQ(p.Prefs()["CurrentLevel2"]["value"], 1);
+    EXPECT_EQ(p.Prefs()["LevelMode21"]["value"], "OK");
+    EXPECT_EQ(p.Shown()[std::string(kLevelPanel) + "Result"], "WIN!");
+  }
+}
+
+TEST(MatchE2E, BackKeyOnTheEndCardIsIgnored) {
+  TempDir data;
+  Player p(data);
+  p.Pref("OfflineMode", "EndlessMode");
+  p.Load("Gameplay4");
+  ASSERT_TRUE(p.WaitForReady());
+  p.Swipe(0, 600);  // a miss: the end card follows
+  ASSERT_TRUE(p.StepUntil([&] { return p.Shown().count(std::string(kEndPanel) + "Score") > 0; }, 900));
+  p.Key();
+  p.Step(2);
+  const auto shown = p.Shown();
+  EXPECT_FALSE(shown.count("Canvas/PausePanel/Card/ResumeButton")) << "the pause panel opened behind the end card";
+  EXPECT_TRUE(shown.count(std::string(kEndPanel) + "Score"));
+  EXPECT_EQ(p.TimeScale(), 1.0);
 }
 
 TEST(MatchE2E, BackKeyPausesAndTheMenuButtonLeavesAtNormalSpeed) {

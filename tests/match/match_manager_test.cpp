@@ -268,11 +268,14 @@ TEST_F(MatchTest, EndlessCountersFollowThePlayerUntilItsEnd) {
   }
 }
 
-TEST_F(MatchTest, RacingLevelBarMeasuresToTheGoal) {
+TEST_F(MatchTest, RacingLevelBarFillsTwoShortOfTheRoadLength) {
   Load("Gameplay1", [](Preferences& p) { p.SetString("OfflineMode", "LevelMode"); });
-  Player().distance = 9.0f;  // road 20, goal at 18
+  Player().distance = 9.0f;  // road 20: the bar is full at 18; the goal stands at 22
   Frames(1);
   EXPECT_FLOAT_EQ(Hud().barSize().x, 385.0f);
+  Player().distance = 20.0f;  // past a full bar, still short of the goal
+  Frames(1);
+  EXPECT_FLOAT_EQ(Hud().barSize().x, 770.0f);
   EXPECT_FALSE(Player().won);  // the goal, not the bar, wins a racing level
   EXPECT_EQ(TextOf("Canvas/EndlessUI/Distance"), "");
 }

@@ -31,7 +31,10 @@ TEST(MatchRules, LevelTargetsAndProgress) {
   EXPECT_EQ(LevelTarget(GameMode::Destroy, 4), 9.0f);
   PlayResult sofar;
   sofar.distance = 9;
-  EXPECT_FLOAT_EQ(LevelProgress(GameMode::Racing, sofar, 20), 0.5f);  // the goal stands 2 short of the end
+  // Road 20: the bar is full at 18, short of the offline goal at 22.
+  EXPECT_FLOAT_EQ(LevelProgress(GameMode::Racing, sofar, 20), 0.5f);
+  sofar.distance = 18;
+  EXPECT_FLOAT_EQ(LevelProgress(GameMode::Racing, sofar, 20), 1.0f);
   sofar.distance = 100;
   EXPECT_FLOAT_EQ(LevelProgress(GameMode::Racing, sofar, 20), 1.0f);
   sofar.flips = 1;

@@ -138,6 +138,7 @@ TEST(MenuRatePrompt, EachAnswerClosesThePromptAndOnlyLaterAsksAgain) {
 
 TEST(MenuBackKey, OpensTheExitPromptOnce) {
   MenuEngine m;
+  m.prefs().SetString(keys::kFirstPlayername, keys::kOK);
   ASSERT_TRUE(m.Load());
   m.Frames(1);
   m.TakePlays();
@@ -147,7 +148,10 @@ TEST(MenuBackKey, OpensTheExitPromptOnce) {
   EXPECT_EQ(m.TakePlays(), std::vector<std::string>{"click_right"});
   m.engine->input().QueueBack();
   m.Frames(1);
-  EXPECT_TRUE(m.TakePlays().empty()) << "a second back key while the prompt is up does nothing";
+  EXPECT_FALSE(m.Shown("Canvas/PanelExitGame")) << "a second back key closes the prompt";
+  EXPECT_FALSE(m.engine->quitRequested());
+  m.engine->input().QueueBack();
+  m.Frames(1);
   m.Click("Canvas/PanelExitGame/Card/No");
   EXPECT_FALSE(m.Shown("Canvas/PanelExitGame"));
   EXPECT_FALSE(m.engine->quitRequested());
@@ -155,6 +159,50 @@ TEST(MenuBackKey, OpensTheExitPromptOnce) {
   m.Frames(1);
   m.Click("Canvas/PanelExitGame/Card/Yes");
   EXPECT_TRUE(m.engine->quitRequested());
+}
+
+// With a popup up, back closes it (the one on top first) and never stacks the quit prompt on it.
+TEST(MenuBackKey, ClosesTheTopmostPopupInsteadOfAskingToQuit) {
+  const std::vector<std::string> popups = {"Canvas/PanelSetting", "Canvas/PanelMoreGames", "Canvas/PanelModeGame",
+                                           "Canvas/PanelSelectLevel", "Canvas/PanelRateGame", "Canvas/PanelEnterName"};
+  for (const std::string& popup : popups) {
+    SCOPED_TRACE(popup);
+    MenuEngine m;
+    // The first run opens on the name panel, which back closes as its cancel button does:
+    // with a default name. The other popups are opened over a returning player's menu.
+    const bool firstRun = popup == "Canvas/PanelEnterName";
+    if (!firstRun) m.prefs().SetString(keys::kFirstPlayername, keys::kOK);
+    ASSERT_TRUE(m.Load());
+    m.Frames(1);
+    ASSERT_EQ(m.Shown("Canvas/PanelEnterName"), firstRun);
+    m.At(popup).SetActive(true);
+    m.Frames(1);
+    m.TakePlays();
+    m.engine->input().QueueBack();
+    m.Frames(1);
+    EXPECT_FALSE(m.Shown(popup));
+    EXPECT_FALSE(m.Shown("Canvas/PanelExitGame"));
+    EXPECT_EQ(m.TakePlays(), std::vector<std::string>{"click_right"});
+    if (firstRun) {
+      EXPECT_FALSE(m.prefs().GetString(keys::kNamePlayer).empty());
+    }
+    // The bare menu again: now back asks.
+    m.engine->input().QueueBack();
+    m.Frames(1);
+    EXPECT_TRUE(m.Shown("Canvas/PanelExitGame"));
+  }
+  // Two popups: the later one (drawn on top) goes first.
+  MenuEngine m;
+  m.prefs().SetString(keys::kFirstPlayername, keys::kOK);
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  m.At("Canvas/PanelModeGame").SetActive(true);
+  m.At("Canvas/PanelSelectLevel").SetActive(true);
+  m.engine->input().QueueBack();
+  m.Frames(1);
+  EXPECT_FALSE(m.Shown("Canvas/PanelSelectLevel"));
+  EXPECT_TRUE(m.Shown("Canvas/PanelModeGame"));
+  EXPECT_FALSE(m.Shown("Canvas/PanelExitGame"));
 }
 
 TEST(MenuSound, TheSwitchReachesTheRunsManagerOnEveryVisit) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "menu_support.h"
+#include "platform/physics/physics_system.h"
 #include "platform/render/post_process.h"
 #include "platform/render/quality.h"
 #include "profile/menu_manager.h"
@@ -182,6 +183,28 @@ TEST_F(SettingQualityTest, TheStoredLevelIsAppliedWhenTheSceneLoads) {
   // Above the effect table the flags keep the previous level's state.
   QualitySetting::ApplyEffects(7, {&m_.Get<PostProcessProfile>("Main Camera")});
   EXPECT_EQ(Flags(), "xx..");
+}
+
+// Every shipped scene applies the stored level as it loads (as a scene opened directly does),
+// and every gameplay camera has the profile whose effects the levels switch.
+TEST_F(SettingQualityTest, EveryShippedSceneAppliesTheStoredLevel) {
+  InstallPhysics(*m_.engine);
+  struct Case { int level; const char* flags; };
+  for (const char* scene : {"Splash", "Menu", "Gameplay1", "Gameplay2", "Gameplay3", "Gameplay4", "PhysicsLab"}) {
+    for (const Case& c : {Case{0, "...."}, Case{3, "x..."}, Case{4, "xx.."}, Case{5, "xxxx"}, Case{2, "...."}}) {
+      SCOPED_TRACE(std::string(scene) + " at level " + std::to_string(c.level));
+      m_.prefs().SetString(keys::kFirstQualityGraphic, "OK");
+      m_.prefs().SetInt(keys::kQualityGraphic, c.level);
+      Quality::SetLevel(1);
+      ASSERT_TRUE(m_.Load(scene));
+      m_.Frames(1);
+      EXPECT_EQ(Quality::level(), c.level);
+      const bool gameplay = std::string(scene).rfind("Gameplay", 0) == 0;
+      if (gameplay || std::string(scene) == "Menu") {
+        EXPECT_EQ(Flags(), c.flags);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- more-games popup

@@ -703,16 +703,18 @@ TEST_F(ThrowTest, ASwipeUnderThePausePanelNeverThrows) {
   }
 }
 
-// A restart after the back key (from an end panel, over the pause) opens the scene at normal
-// speed: the new object comes to rest and gets ready to throw.
+// A restart from the end panel of a play that ended under the pause opens the scene at normal
+// speed: the new object comes to rest and gets ready to throw. (The back key on the end panel
+// itself is ignored.)
 TEST_F(ThrowTest, ARestartOverThePauseOpensTheSceneAtNormalSpeed) {
   LoadSkin("Gameplay1", 0, 0, "MainObject", [](Preferences& p) { p.SetString(keys::kOfflineMode, keys::kEndlessMode); });
   ASSERT_TRUE(RunUntil([&] { return Player().readyToThrow; }, 3.0f));
+  engine_->input().QueueBack();
+  Frames(1);
+  ASSERT_EQ(engine_->clock().timeScale(), 0.0f);
   Player().EndPlay();
   Frames(2);
   ASSERT_TRUE(Shown("Canvas/End"));
-  engine_->input().QueueBack();
-  Frames(1);
   ASSERT_EQ(engine_->clock().timeScale(), 0.0f);
   match_->RestartGame();
   Frames(1);

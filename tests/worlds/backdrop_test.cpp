@@ -4,6 +4,7 @@
 
 #include "core/random.h"
 #include "platform/physics/contact.h"
+#include "platform/physics/rigid_body.h"
 #include "worlds/scenery_rows.h"
 #include "worlds/leapfrog_backdrop.h"
 #include "worlds/backdrop_trigger.h"
@@ -131,9 +132,17 @@ class DynamicBackground2Test : public WorldsFixture {
        "children": [
          {"name": "A", "position": [0, 0, 20], "components": [{"type": "BackdropElement", "id": 1}],
           "children": [{"name": "Look"}, {"name": "FarEnd", "position": [60, 3, 0]},
-                       {"name": "Trigger", "position": [30, 0, -20], "components": [{"type": "BackdropTrigger"}]}]},
+                       {"name": "Trigger", "position": [30, 0, -20], "components": [
+                          {"type": "BoxCollider", "size": [1, 40, 6], "isTrigger": true}, {"type": "BackdropTrigger"}]}]},
          {"name": "B", "position": [-60, 1, 20], "components": [{"type": "BackdropElement", "id": 0}],
           "children": [{"name": "Look"}, {"name": "FarEnd", "position": [60, 3, 0]}]}]}]})");
+    // A 3-unit stick with a contact part at each end, as a thrown object carries them.
+    WriteTemplate("Stick", R"({"name": "Stick", "tag": "Player", "components": [
+      {"type": "RigidBody", "mass": 1, "useGravity": false, "drag": 0, "angularDrag": 0, "maxAngularVelocity": 50,
+       "constraints": ["FreezeRotationX", "FreezeRotationY", "FreezePositionZ"]}],
+      "children": [
+        {"name": "Top", "position": [0, 1.5, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [0.3, 0.3, 0.3]}]},
+        {"name": "Bottom", "position": [0, -1.5, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [0.3, 0.3, 0.3]}]}]})");
     LoadWithMatch("Gameplay1");
     background_ = engine_->Find("Background")->GetComponent<LeapfrogBackdrop>();
     a_ = engine_->Find("Background/A")->GetComponent<BackdropElement>();
@@ -162,6 +171,29 @@ TEST_F(DynamicBackground2Test, ElementBehindLeapfrogsHalfASecondAfterARequest) {
   EXPECT_FLOAT_EQ(a_->transform().position().x, 120.0f);
   EXPECT_EQ(a_->id, 1);
   EXPECT_EQ(b_->id, 0);
+}
+
+TEST_F(DynamicBackground2Test, ASpinningObjectCrossingTheTriggerMakesOneLeap) {
+  // The stick drifts slowly through the trigger slab at x 30 while turning end over end, so
+  // its two ends enter the slab again and again, long after the first leap.
+  Object* stick = engine_->Instantiate("Stick", Vec3(27, 0, 0), kIdentityRotation);
+  ASSERT_NE(stick, nullptr);
+  stick->AddComponent<QuietPlayer>()->isLocalPlayer = true;
+  RigidBody* body = stick->GetComponent<RigidBody>();
+  body->set_velocity(Vec3(0.5f, 0, 0));
+  body->set_angularVelocity(Vec3(0, 0, 6));
+  int leaps = 0;
+  float lastX = a_->transform().position().x + b_->transform().position().x;
+  for (int frame = 0; frame < 60 * 12; ++frame) {
+    Frames(1);
+    const float x = a_->transform().position().x + b_->transform().position().x;
+    if (x != lastX) ++leaps, lastX = x;
+  }
+  ASSERT_GT(stick->transform().position().x, 32.0f) << "the stick crossed the slab";
+  EXPECT_EQ(leaps, 1);
+  EXPECT_FLOAT_EQ(b_->transform().position().x, 60.0f);  // joined to A's far end
+  EXPECT_FLOAT_EQ(a_->transform().position().x, 0.0f);   // A stays under the player
+  EXPECT_EQ(b_->id, 1);
 }
 
 TEST_F(DynamicBackground2Test, WithNoElementBehindTheRequestIsDropped) {

@@ -79,6 +79,9 @@ class FakeRoom : public RoomLink {
     if (o) o->AddComponent<NetworkView>()->viewID = nextViewId_++;
     return o;
   }
+  Object* InstantiateOwnedObject(std::string_view path, const Vec3& position, const Quat& rotation) override {
+    return InstantiateRoomObject(path, position, rotation);
+  }
   void DestroyRoomObject(Object& object) override {
     destroyed.push_back(object.name());
     engine_.Destroy(&object);

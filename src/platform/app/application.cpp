@@ -4,7 +4,7 @@
 
 #include "platform/ads/house_ads.h"
 #include "platform/log/log.h"
-#include "platform/network/room_client_system.h"
+#include "platform/room/room_scene.h"
 #include "platform/scene/engine.h"
 
 namespace flipstick {
@@ -47,7 +47,7 @@ void InstallAppServices(Engine& engine, const std::filesystem::path& contentDir,
   std::vector<HouseAdCreative> creatives = LoadHouseAdCreatives(contentDir / "ads", errors);
   for (const auto& e : errors) log::Warning("house ads: ", e, " (that creative is left out)");
   if (!server.empty()) config.online.servers = {server};
-  engine.AddSystem(std::make_unique<net::RoomClientSystem>(config.online));
+  engine.AddSystem(std::make_unique<RoomScene>(engine, std::make_unique<ClientRoomConnection>(config.online)));
   Application& app = Application::Install(engine, config, headless ? LoggingUrlOpener() : SystemUrlOpener());
   HouseAdsProvider::Install(engine, config.ads.houseAds, std::move(creatives),
                             [&app](int storeLink) { app.OpenStoreLink(storeLink); });

@@ -137,6 +137,7 @@ void Engine::SendApplicationPause(bool paused) {
 
 void Engine::SendApplicationQuit() {
   ForEachLiveComponent([&](Component& c) { c.OnApplicationQuit(); });
+  for (auto& s : systems_) s.system->ApplicationQuitting();
 }
 
 template <class Fn> void Engine::ForEachLiveComponent(Fn&& fn) {
@@ -295,6 +296,14 @@ bool Engine::SwitchScene(const std::string& name) {
 Object* Engine::Instantiate(std::string_view templateName, const Vec3& position, const Quat& rotation,
                             Transform* parent) {
   return BuildTemplate(templateName, parent, [&](Object& root) { root.transform().SetPositionAndRotation(position, rotation); });
+}
+
+Object* Engine::InstantiatePrepared(std::string_view templateName, const Vec3& position, const Quat& rotation,
+                                    const std::function<void(Object&)>& prepare) {
+  return BuildTemplate(templateName, nullptr, [&](Object& root) {
+    root.transform().SetPositionAndRotation(position, rotation);
+    prepare(root);
+  });
 }
 
 Object* Engine::Instantiate(std::string_view templateName, Transform* parent) {

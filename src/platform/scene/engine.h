@@ -76,6 +76,10 @@ class Engine {
                       Transform* parent = nullptr);
   // At the template's own local pose under `parent`.
   Object* Instantiate(std::string_view templateName, Transform* parent = nullptr);
+  // As the first, with `prepare` run on the placed root before any of its components is
+  // created (a network object's view id and owner, which OnCreate steps read).
+  Object* InstantiatePrepared(std::string_view templateName, const Vec3& position, const Quat& rotation,
+                              const std::function<void(Object&)>& prepare);
   Object& CreateObject(std::string name, Transform* parent = nullptr);
   // Gone at once for every lookup and weak reference; memory is freed at the end of the frame.
   void Destroy(Object* object);

@@ -17,6 +17,8 @@ class EngineSystem {
   virtual void Render() {}
   // Before the objects of `scene` are destroyed by a scene load.
   virtual void SceneUnloading(Scene&) {}
+  // After the components' OnApplicationQuit, before the program ends.
+  virtual void ApplicationQuitting() {}
 };
 
 }  // namespace flipstick
