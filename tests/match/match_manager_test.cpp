@@ -105,6 +105,7 @@ class MatchTest : public EngineTest {
   void Load(const std::string& scene, const std::function<void(Preferences&)>& prefs = {}) {
     StartEngine();
     audio_ = &AudioSystem::Install(*engine_, false);
+    audio_->recordPlays = true;
     if (prefs) prefs(engine_->prefs());
     ASSERT_TRUE(engine_->LoadSceneNow(scene));
     manager_ = MatchManager::Instance();

@@ -23,6 +23,7 @@ class MenuEngine {
     engine = std::make_unique<Engine>(EngineConfig{std::move(contentDir), Vec2(1080, 2340), nullptr});
     RegisterAllTypesForTests(engine->types());
     audio = &AudioSystem::Install(*engine, false);
+    audio->recordPlays = true;
     Application::Install(*engine, AppConfig{}, [this](const std::string& url) {
       links.push_back(url);
       return true;

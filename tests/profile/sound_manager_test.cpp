@@ -31,6 +31,7 @@ class SoundTest : public EngineTest {
                                 R"(", "components": [{"type": "AudioSource", "clip": "fx", "playOnAwake": true}]})");
     StartEngine();
     audio_ = &AudioSystem::Install(*engine_, false);
+    audio_->recordPlays = true;
     ASSERT_TRUE(engine_->LoadSceneNow("A"));
     Frames(1);
     sound_ = SoundManager::Instance();

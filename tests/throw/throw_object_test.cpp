@@ -112,6 +112,7 @@ class ThrowTest : public EngineTest {
     WriteScene(scene, GameplayScene(scene, options));
     StartEngine();
     audio_ = &AudioSystem::Install(*engine_, false);
+    audio_->recordPlays = true;
     if (prefs) prefs(engine_->prefs());
     ASSERT_TRUE(engine_->LoadSceneNow(scene));
     match_ = MatchManager::Instance();

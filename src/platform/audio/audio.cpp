@@ -48,7 +48,6 @@ void RegisterAudioTypes(ComponentTypes& types) { types.Register<AudioSource>("Au
 AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioBackend> backend)
     : engine_(engine), backend_(std::move(backend)) {
   live_.reserve(64);
-  plays_.reserve(256);
 }
 
 AudioSystem::~AudioSystem() = default;
@@ -70,9 +69,12 @@ void AudioSystem::Start(AudioSource& source) {
   StopVoice(source.voice_);
   source.voice_ = -1;
   if (source.clip.empty()) return;
-  const std::filesystem::path file = ContentFile(engine_.content().dir() / "sounds", source.clip, ".wav");
-  source.voice_ = backend_->Start(source.clip, file, GainOf(source), source.loop);
-  plays_.push_back({source.clip, source.object().path(), source.volume, source.mute, engine_.clock().frameCount()});
+  auto file = clipFiles_.find(source.clip);
+  if (file == clipFiles_.end())
+    file = clipFiles_.emplace(source.clip, ContentFile(engine_.content().dir() / "sounds", source.clip, ".wav")).first;
+  source.voice_ = backend_->Start(source.clip, file->second, GainOf(source), source.loop);
+  if (recordPlays)
+    plays_.push_back({source.clip, source.object().path(), source.volume, source.mute, engine_.clock().frameCount()});
   if (source.voice_ >= 0) live_.push_back({source.voice_, Ref<AudioSource>(&source)});
 }
 

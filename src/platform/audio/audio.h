@@ -76,7 +76,9 @@ class AudioSystem : public EngineSystem {
 
   bool audible() const { return backend_->audible(); }
   float masterVolume = 1.0f;
-  // Everything started since the last ClearPlays, in order.
+  // Everything started since the last ClearPlays, in order, while `recordPlays` is on (tests and
+  // tools switch it on; the game does not keep a log that grows with every sound).
+  bool recordPlays = false;
   const std::vector<Play>& plays() const { return plays_; }
   void ClearPlays() { plays_.clear(); }
   void PauseAll(bool paused) { backend_->Pause(paused); }
@@ -97,6 +99,8 @@ class AudioSystem : public EngineSystem {
   Engine& engine_;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<Play> plays_;
+  // Each clip's file, found once: a sound started in play neither builds a path nor asks the disk.
+  std::map<std::string, std::filesystem::path, std::less<>> clipFiles_;
   struct Live {
     int voice;
     Ref<AudioSource> source;

@@ -345,6 +345,7 @@ bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<
   const Json& objects = (*scene)["objects"];
   for (size_t i = 0; i < objects.size(); ++i) builder.BuildObject(objects[i], file, Pointer("/objects", i), nullptr, nullptr, 0);
   builder.ApplyFields();
+  ReadTemplatesNamedIn(*scene);
   return errors.size() == before;
 }
 
@@ -354,6 +355,27 @@ const Json* ContentLibrary::Template(std::string_view name, std::vector<ContentE
   const Json* body = Load(file, errors);
   if (body) templates_.emplace(std::string(name), TemplateFile{std::move(file), body});
   return body;
+}
+
+void ContentLibrary::ReadTemplatesNamedIn(const Json& json) {
+  if (!templateNamesListed_) {
+    templateNames_ = TemplateNames();
+    templateNamesListed_ = true;
+  }
+  std::vector<const Json*> pending{&json};
+  std::vector<ContentError> ignored;
+  while (!pending.empty()) {
+    const Json& value = *pending.back();
+    pending.pop_back();
+    if (value.is_structured()) {
+      for (const Json& item : value) pending.push_back(&item);
+      continue;
+    }
+    if (!value.is_string()) continue;
+    const std::string& name = value.get_ref<const std::string&>();
+    if (templates_.contains(name) || !std::binary_search(templateNames_.begin(), templateNames_.end(), name)) continue;
+    if (const Json* body = Template(name, ignored)) pending.push_back(body);
+  }
 }
 
 Object* ContentLibrary::Instantiate(std::string_view templateName, Scene& into, Transform* parent,

@@ -53,6 +53,9 @@ class ContentLibrary {
   const Json* Load(const std::string& relativePath, std::vector<ContentError>& errors);
   // The parsed file of a template; once found, looked up again without building its path.
   const Json* Template(std::string_view name, std::vector<ContentError>& errors);
+  // Reads every template that a string value in `json` names, and those their own files name,
+  // so that building them during play never reads or parses a file. Errors wait for real use.
+  void ReadTemplatesNamedIn(const Json& json);
 
  private:
   friend class ContentBuilder;
@@ -68,6 +71,8 @@ class ContentLibrary {
     const Json* body;
   };
   std::map<std::string, TemplateFile, std::less<>> templates_;
+  std::vector<std::string> templateNames_;  // the templates folder's, listed once, sorted
+  bool templateNamesListed_ = false;
 };
 
 }  // namespace flipstick

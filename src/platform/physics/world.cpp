@@ -212,6 +212,7 @@ void World::Remove(RigidBody& body) {
 void World::Add(Collider& collider) {
   auto record = std::make_unique<ColliderRecord>();
   record->component = &collider;
+  record->box = dynamic_cast<const BoxCollider*>(&collider);
   record->sceneObject = &collider.object();
   record->order = nextOrder_++;
   collider.record_ = record.get();
@@ -299,8 +300,7 @@ void World::BuildStatic(ColliderRecord& c) {
 void World::MoveStatic(ColliderRecord& c) {
   const Transform& t = c.component->transform();
   if (t.lossyScale() != c.builtScale) return BuildStatic(c);
-  const auto* box = dynamic_cast<const BoxCollider*>(c.component);
-  c.object->setWorldTransform(box ? Pose(t.TransformPoint(box->center()), t.rotation()) : ObjectPose(t));
+  c.object->setWorldTransform(c.box ? Pose(t.TransformPoint(c.box->center()), t.rotation()) : ObjectPose(t));
   WakeTouching(c.object.get());  // before the bounds move, so both the old and the new are searched
   world_->updateSingleAabb(c.object.get());
   c.chain.Capture(t, nullptr);
@@ -520,8 +520,7 @@ void World::MoveParts(BodyRecord& b) {
   auto place = [&](ColliderRecord& c) {
     const Transform& ct = c.component->transform();
     if (ct.lossyScale() != c.builtScale) return false;
-    const auto* box = dynamic_cast<const BoxCollider*>(c.component);
-    c.local = toPrincipal * (box ? Pose(ct.TransformPoint(box->center()), ct.rotation()) : ObjectPose(ct));
+    c.local = toPrincipal * (c.box ? Pose(ct.TransformPoint(c.box->center()), ct.rotation()) : ObjectPose(ct));
     c.chain.Capture(ct, &t);
     return true;
   };

@@ -19,6 +19,7 @@
 #include "platform/scene/handle.h"
 
 namespace flipstick {
+class BoxCollider;
 class Collider;
 class Object;
 class RigidBody;
@@ -66,6 +67,7 @@ struct ColliderRecord {
     Trigger,  // a child shape of its body's compound of triggers, carried along with the body
   };
   Collider* component = nullptr;
+  const BoxCollider* box = nullptr;     // the component when it is a box, found once
   const Object* sceneObject = nullptr;  // the component's, for the checks of every step
   uint64_t order = 0;  // creation order: the order events are delivered in
   BodyRecord* owner = nullptr;

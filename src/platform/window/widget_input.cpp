@@ -20,7 +20,9 @@ template <class Fn> void ForEachCanvasTree(Engine& engine, Fn&& fn) {
       if (n < 16 && o.activeInHierarchy())
         if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled() && !o.transform().parent()) canvases[n++] = c;
     });
-  std::stable_sort(canvases, canvases + n, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // A stable insertion sort: std::stable_sort takes a heap buffer at every press.
+  for (int i = 1; i < n; ++i)
+    for (int j = i; j > 0 && canvases[j]->sortOrder < canvases[j - 1]->sortOrder; --j) std::swap(canvases[j], canvases[j - 1]);
   for (int i = 0; i < n; ++i) fn(canvases[i]->object());
 }
 

@@ -174,6 +174,7 @@ class SoundStateTest : public EngineTest {
       {"name": "Missing", "components": [{"type": "AudioSource", "clip": "nothing"}]}]})");
     StartEngine();
     audio_ = &AudioSystem::Install(*engine_, false);
+    audio_->recordPlays = true;
     ASSERT_TRUE(engine_->LoadSceneNow("Sound"));
     a_ = engine_->Find("A")->GetComponent<AudioSource>();
   }
