@@ -133,6 +133,23 @@ TEST_F(RoomPlayersTest, TheRoomIsFullOnlyAtTheChosenSizeAndCompactsInSlotOrder) 
   EXPECT_EQ(list.NameInSlot(3), "P4");
 }
 
+// The master client decides the slots; when it goes before it has given them, the next one does.
+TEST_F(RoomPlayersTest, ANewMasterGivesTheSlotsTheOldOneDidNot) {
+  Player& a = Enter(3);
+  Frames(20);
+  ASSERT_TRUE(a.link->isMasterClient());
+  a.engine->Destroy(a.engine->Find("Players"));  // a master that gives no slots
+  Player& b = Enter(3);
+  Player& c = Enter(3);
+  Frames(20);
+  EXPECT_EQ(Players(b).localSlot(), -1);
+  EXPECT_EQ(Players(c).localSlot(), -1);
+  a.engine->LoadScene("Menu");
+  Frames(20);
+  ASSERT_TRUE(b.link->isMasterClient());
+  ExpectDistinctSlotsSeenAlike({&b, &c});
+}
+
 TEST_F(RoomPlayersTest, EachPeerSpawnsOneObjectOfItsOwn) {
   Player& a = Enter(2);
   Player& b = Enter(2);
