@@ -24,7 +24,6 @@ void MatchManager::OnCreate() {
   Publish(this);
   if (NetworkView* view = GetComponent<NetworkView>(); view && mode_.online)
     view->On("GetScoreGameplay4", this, &MatchManager::GetScoreGameplay4);
-  // Online the room player manager spawns the players.
   if (!mode_.online) {
     SpawnOfflinePlayer();
     ShowOfflineStart();
@@ -32,6 +31,7 @@ void MatchManager::OnCreate() {
 }
 
 void MatchManager::OnStart() {
+  if (mode_.online) HandOverPlayerSpawn();
   MatchHud* panels = hud();
   // Timed online modes: the bar shows the match clock and starts empty.
   if (panels && mode_.online && (mode_.is(GameMode::Flipping) || mode_.is(GameMode::Destroy))) panels->SetBar(0.0f);

@@ -73,7 +73,12 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
 
  private:
   MatchHud* hud() const;
+  void ChooseSkinTemplate();
+  // The local player's object, moved to its start pose for the mode.
+  void TakePlayer(Object& object);
   void SpawnOfflinePlayer();
+  // Online the room's players are spawned by the scene's RoomPlayers, from the same skin.
+  void HandOverPlayerSpawn();
   void ShowOfflineStart();
   void FollowOfflinePlay();
   void SettleOfflinePlay(const PlayResult& result);

@@ -16,7 +16,7 @@
 
 namespace flipstick {
 
-void MatchManager::SpawnOfflinePlayer() {
+void MatchManager::ChooseSkinTemplate() {
   Engine& e = engine();
   Preferences& prefs = e.prefs();
 
@@ -35,16 +35,21 @@ void MatchManager::SpawnOfflinePlayer() {
   } else {
     log::Error("no skin list in scene \"", e.activeScene().name(), "\": no player object");
   }
-  if (playerTemplate_.empty()) return;
+}
 
-  if (Object* object = e.Instantiate(playerTemplate_, Vec3(0.0f), kIdentityRotation)) {
-    if (const StartPoses* start = object->GetComponent<StartPoses>()) {
-      const StartPoses::Pose pose = start->PoseFor(mode_.game);
-      object->transform().set_position(pose.position);
-      object->transform().set_rotation(FromEulerDegrees(pose.rotation));
-    }
-    player_ = object->GetComponent<ThrowObject>();
+void MatchManager::TakePlayer(Object& object) {
+  if (const StartPoses* start = object.GetComponent<StartPoses>()) {
+    const StartPoses::Pose pose = start->PoseFor(mode_.game);
+    object.transform().set_position(pose.position);
+    object.transform().set_rotation(FromEulerDegrees(pose.rotation));
   }
+  player_ = object.GetComponent<ThrowObject>();
+}
+
+void MatchManager::SpawnOfflinePlayer() {
+  ChooseSkinTemplate();
+  if (playerTemplate_.empty()) return;
+  if (Object* object = engine().Instantiate(playerTemplate_, Vec3(0.0f), kIdentityRotation)) TakePlayer(*object);
 }
 
 void MatchManager::ShowOfflineStart() {

@@ -9,6 +9,7 @@
 #include "match/match_manager.h"
 #include "match/match_rules.h"
 #include "online/connection_labels.h"
+#include "online/room_players.h"
 #include "platform/room/room_scene.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
@@ -39,6 +40,12 @@ void MatchManager::OnlineFrame() {
     case MatchState::SearchingForPlayers:
       HandleBackKey();
       searchSeconds_ += engine().clock().delta();
+      // Every peer starts by itself once its own list holds the chosen number of players.
+      if (RoomPlayers* players = RoomPlayers::Of(engine()); players && players->full()) {
+        players->Compact();
+        state_ = MatchState::Starting;
+        break;
+      }
       if (panels)
         panels->ShowSearch(searchSeconds_, RoomPlayerCount(), engine().prefs().GetInt(keys::kSizeRoom), ConnectingDots());
       break;
@@ -92,9 +99,20 @@ Routine MatchManager::ShowOnlineEnd() {
   co_return;
 }
 
+void MatchManager::HandOverPlayerSpawn() {
+  RoomPlayers* players = RoomPlayers::Of(engine());
+  if (!players) return;
+  ChooseSkinTemplate();
+  players->playerTemplate = playerTemplate_;
+  players->onSpawned = [self = Ref<MatchManager>(this)](Object& object) {
+    if (MatchManager* match = self.get()) match->TakePlayer(object);
+  };
+}
+
 int MatchManager::RoomPlayerCount() const {
-  const RoomScene* room = RoomScene::Of(engine());
-  return room ? room->connection().playerCount() : 0;
+  // The players announced in the room (a joiner counts once its object is known).
+  const RoomPlayers* players = RoomPlayers::Of(engine());
+  return players ? players->count() : 0;
 }
 
 void MatchManager::CloseRoom() {

@@ -4,6 +4,7 @@
 #include "core/labels.h"
 #include "core/names.h"
 #include "online/network_view.h"
+#include "online/room_players.h"
 #include "platform/physics/contact.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
@@ -223,7 +224,7 @@ void ThrowObject::SyncDeath(int idView, int death) {
 
 void ThrowObject::SetIDStartPositionAndSkin(int idView, int idStart, const std::string& name) {
   if (!IsMine(idView)) return;
-  // The room player manager files this object under slot idStart when it handles the message.
+  if (RoomPlayers* players = RoomPlayers::Of(engine())) players->Register(idStart, object(), name);
   SetText(nameLabel, name);
   if (mode_.online && mode_.is(GameMode::Racing)) {
     place = idStart + 1;

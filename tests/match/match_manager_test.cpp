@@ -3,17 +3,21 @@
 // online countdown.
 #include <cstdint>
 #include <cmath>
+#include <deque>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "match/match_hud.h"
 #include "match/match_manager.h"
+#include "online/network_view.h"
+#include "online/room_players.h"
 #include "throw/match_link.h"
 #include "platform/audio/audio.h"
 #include "platform/widgets/widgets.h"
 #include "profile/sound_manager.h"
 #include "support/engine_fixture.h"
+#include "support/fake_room.h"
 #include "throw/follow_camera.h"
 #include "throw/throw_object.h"
 
@@ -506,6 +510,46 @@ TEST_F(MatchTest, CountsAndCoinsAtTheIntLimitStayThereAfterAMatch) {
   EXPECT_EQ(engine_->prefs().GetInt("Coin"), INT32_MAX);
   EXPECT_EQ(engine_->prefs().GetInt("CountRateGame"), INT32_MAX);
   EXPECT_EQ(engine_->prefs().GetInt("CurrentLevel1"), INT32_MAX);
+}
+
+// Two players in a room over the in-process service: each spawns its own object of the chosen
+// skin at the mode's start pose, and the match starts when the room holds the size chosen in the
+// menu, not before.
+TEST_F(MatchTest, OnlinePlayersSpawnInTheRoomAndTheMatchStartsAtTheChosenSize) {
+  std::string scene = MatchScene("Gameplay2Multiplayer");
+  scene.replace(scene.find("\"objects\": ["), 12, R"("objects": [
+    {"name": "Room", "components": [{"type": "Matchmaking"}]},
+    {"name": "Players", "components": [{"type": "NetworkView", "viewID": 2}, {"type": "RoomPlayers", "slots": 4}]},)");
+  WriteScene("Gameplay2Multiplayer", scene);
+  for (int sizeRoom : {2, 4}) {
+    SCOPED_TRACE(sizeRoom);
+    FakeRoomHub hub;
+    std::deque<RoomPeerEngine> peers;
+    for (int i = 0; i < 2; ++i) {
+      RoomPeerEngine& p = peers.emplace_back(StartRoomPeer(hub, content_.path()));
+      AudioSystem::Install(*p.engine, false);
+      p.engine->prefs().SetInt("TypeGame", 1);
+      p.engine->prefs().SetInt("SizeRoom", sizeRoom);
+      p.engine->prefs().SetInt("MainIDSkin", 2);
+      p.engine->prefs().SetInt("SubIDSkin", 1);
+      ASSERT_TRUE(p.engine->LoadSceneNow("Gameplay2Multiplayer"));
+    }
+    for (int frame = 0; frame < 30; ++frame) {
+      hub.Settle();
+      for (RoomPeerEngine& p : peers) p.engine->RunFrame(1.0f / 60.0f);
+    }
+    for (RoomPeerEngine& p : peers) {
+      const MatchManager* match = p.engine->FindObjectOfType<MatchManager>();
+      ASSERT_NE(match, nullptr);
+      EXPECT_EQ(match->state(), sizeRoom == 2 ? MatchState::Starting : MatchState::SearchingForPlayers);
+      EXPECT_EQ(RoomPlayers::Of(*p.engine)->count(), 2);
+      const ThrowObject* own = match->player();
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(own->object().name(), "PlayerB");
+      EXPECT_EQ(own->GetComponent<NetworkView>()->ownerActor, p.link->localActor());
+      EXPECT_EQ(own->transform().position(), Vec3(3, 4, 0));  // the skin's flipping start
+    }
+  }
 }
 
 TEST_F(MatchTest, DestroyScoresAreStoredBySlot) {

@@ -76,6 +76,7 @@ class FakeRoomPeer : public RoomConnection {
   bool SetRoomOpen(bool open) override;
   int playerCount() const override { return inRoom() ? static_cast<int>(hub_.actors_.size()) : 0; }
   int32_t localActor() const override { return actor_; }
+  std::vector<int32_t> actors() const override { return inRoom() ? hub_.actors_ : std::vector<int32_t>{}; }
   bool isMasterClient() const override { return inRoom() && !hub_.actors_.empty() && hub_.actors_.front() == actor_; }
   bool SendRoomMessage(int32_t viewId, const std::string& name, std::vector<net::Value> arguments,
                        net::MessageTarget target) override;

@@ -34,6 +34,8 @@ class RoomConnection {
   virtual bool SetRoomOpen(bool open) = 0;
   virtual int playerCount() const = 0;
   virtual int32_t localActor() const = 0;
+  // The actors present, in the room's order (lowest actor number first).
+  virtual std::vector<int32_t> actors() const = 0;
   virtual bool isMasterClient() const = 0;
 
   virtual bool SendRoomMessage(int32_t viewId, const std::string& name, std::vector<net::Value> arguments,
@@ -70,6 +72,7 @@ class ClientRoomConnection : public RoomConnection {
   bool SetRoomOpen(bool open) override { return client_.SetRoomOpen(open); }
   int playerCount() const override { return client_.playerCount(); }
   int32_t localActor() const override { return client_.localActor(); }
+  std::vector<int32_t> actors() const override { return {client_.actors().begin(), client_.actors().end()}; }
   bool isMasterClient() const override { return client_.isMasterClient(); }
   bool SendRoomMessage(int32_t viewId, const std::string& name, std::vector<net::Value> arguments,
                        net::MessageTarget target) override {
