@@ -15,7 +15,10 @@ namespace flipstick::testing {
 ServerProcess::ServerProcess(uint16_t port, const std::vector<std::string>& args) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
-  std::vector<std::string> argv = {FLIPSTICK_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port)};
+  // A cross build runs the server through the emulator, as it does the game.
+  std::vector<std::string> argv;
+  if (const std::string emulator = FLIPSTICK_EMULATOR; !emulator.empty()) argv.push_back(emulator);
+  argv.insert(argv.end(), {FLIPSTICK_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(port)});
   argv.insert(argv.end(), args.begin(), args.end());
   if (std::find(args.begin(), args.end(), "--stats-interval") == args.end()) {
     argv.push_back("--stats-interval");  // quiet unless the test wants the stats
