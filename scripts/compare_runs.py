@@ -6,7 +6,9 @@
 Each --game is the command that starts a build (a binary, or an emulator and a binary). Both run
 headless with the same seed and a fresh profile each, so any difference comes from the builds.
 Replies must match exactly in everything but floating-point numbers; those may differ by at most
---tolerance (angles in degrees compared around the circle). The report names the largest
+--tolerance, angles (in degrees, compared around the circle) by at most --angle-tolerance: the
+prebuilt arm64 physics library fuses multiply-adds, and a resting body's orientation settles a few
+hundredths of a degree apart from the x86-64 one. The report names the largest
 difference and where it is. Exit status 1 on a mismatch.
 """
 import argparse
@@ -59,6 +61,7 @@ def main():
     parser.add_argument("session")
     parser.add_argument("--game", nargs="+", action="append", required=True)
     parser.add_argument("--tolerance", type=float, default=1e-3)
+    parser.add_argument("--angle-tolerance", type=float, default=0.05)
     options = parser.parse_args()
     if len(options.game) != 2:
         parser.error("give --game twice")
@@ -78,7 +81,8 @@ def main():
         for size, where, a, b in found:
             if worst is None or size > worst[0]:
                 worst = (size, number, where, a, b)
-            if size > options.tolerance:
+            limit = options.angle_tolerance if ".euler[" in where else options.tolerance
+            if size > limit:
                 failures.append(f"  request {number} {request}: {where}: {a} / {b}")
     print(f"compare: {identical} of {len(requests)} replies identical", file=sys.stderr)
     if worst:
@@ -86,7 +90,8 @@ def main():
         print(f"compare: largest difference {size:.3g} at request {number}, {where}: {a} / {b}",
               file=sys.stderr)
     if failures:
-        print(f"compare: {len(failures)} differences over {options.tolerance}:", file=sys.stderr)
+        print(f"compare: {len(failures)} differences over {options.tolerance} "
+              f"({options.angle_tolerance} degrees for angles):", file=sys.stderr)
         print("\n".join(failures[:20]), file=sys.stderr)
         return 1
     return 0
