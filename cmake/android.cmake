@@ -12,7 +12,7 @@ function(flipstick_options_off)
   endforeach()
 endfunction()
 
-foreach(tree SDL SDL_ttf SDL_mixer bullet3 sqlite glm json CLI11 stb)
+foreach(tree SDL SDL_ttf SDL_mixer bullet3 sqlite glm json CLI11 stb enet hiredis msgpack)
   if(NOT EXISTS "${deps}/${tree}")
     message(FATAL_ERROR "Android build: ${deps}/${tree} is missing (see docs/android.md)")
   endif()
@@ -68,3 +68,23 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${deps
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE "${deps}/CLI11/include")
 set(STB_INCLUDE_DIR "${deps}/stb")
+
+# The room client's transport and encoding, and the directory library the embedded room service
+# links (a phone never reaches a Redis, but the node is one library).
+add_subdirectory("${deps}/enet" "${CMAKE_BINARY_DIR}/deps/enet" EXCLUDE_FROM_ALL)
+add_library(PkgConfig::ENET INTERFACE IMPORTED GLOBAL)
+target_include_directories(PkgConfig::ENET SYSTEM INTERFACE "${deps}/enet/include")
+target_link_libraries(PkgConfig::ENET INTERFACE enet)
+flipstick_options_off(ENABLE_SSL ENABLE_SSL_TESTS ENABLE_EXAMPLES)
+set(DISABLE_TESTS ON CACHE BOOL "" FORCE)
+add_subdirectory("${deps}/hiredis" "${CMAKE_BINARY_DIR}/deps/hiredis" EXCLUDE_FROM_ALL)
+# The game includes <hiredis/hiredis.h> as on Linux; the source tree keeps it at its top.
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/hiredis-prefix/hiredis/hiredis.h"
+     CONTENT "#include <hiredis.h>\n" @ONLY)
+add_library(PkgConfig::HIREDIS INTERFACE IMPORTED GLOBAL)
+target_include_directories(PkgConfig::HIREDIS SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/hiredis-prefix" "${deps}/hiredis")
+target_link_libraries(PkgConfig::HIREDIS INTERFACE hiredis)
+# msgpack-cxx is header-only; without Boost, which the codec does not use.
+add_library(msgpack-cxx INTERFACE IMPORTED GLOBAL)
+target_include_directories(msgpack-cxx SYSTEM INTERFACE "${deps}/msgpack/include")
+target_compile_definitions(msgpack-cxx INTERFACE MSGPACK_NO_BOOST)

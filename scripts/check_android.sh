@@ -53,6 +53,11 @@ stub_library() {  # stub_library DIR "TARGET=PKGCONFIG-MODULE..."
 stub_library SDL "SDL2::SDL2=sdl2"
 stub_library SDL_ttf "SDL2_ttf::SDL2_ttf=SDL2_ttf"
 stub_library SDL_mixer "SDL2_mixer::SDL2_mixer=SDL2_mixer"
+stub_library enet "enet=libenet"
+stub_library hiredis "hiredis=hiredis"
+mkdir -p "$deps/enet" "$deps/msgpack"
+ln -s /usr/include "$deps/enet/include"
+ln -s /usr/include "$deps/msgpack/include"
 mkdir -p "$deps/bullet3"
 cat > "$deps/bullet3/CMakeLists.txt" <<'C'
 foreach(library BulletDynamics BulletCollision LinearMath)
