@@ -31,7 +31,7 @@ class Node {
 
   PeerId Connect(uint32_t protocol = net::kProtocolVersion) {
     const PeerId id = nextPeer_++;
-    service_.Connected(id, "10.0.0." + std::to_string(id) + ":4000", 0);
+    service_.Connected(id, "127.0.0." + std::to_string(id) + ":4000", 0);
     Send(id, net::Hello{protocol, "1.5"});
     return id;
   }

@@ -28,7 +28,7 @@ class RoomAuthority : public RoomServiceFixture {
     return failed.empty() ? Reason::None : failed.back().reason;
   }
   bool LoggedDrop(PeerId id, const std::string& what) const {
-    const std::string address = "10.0.0." + std::to_string(id) + ":4000";
+    const std::string address = "127.0.0." + std::to_string(id) + ":4000";
     return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) {
       return l.find(address) != std::string::npos && l.find("dropped") != std::string::npos &&
              l.find(what) != std::string::npos;
@@ -205,7 +205,7 @@ TEST_F(RoomAuthority, BadPacketsDropThePeer) {
 TEST_F(RoomAuthority, HandshakeRules) {
   // Another protocol: refused with a reason the client can show.
   const PeerId old = 100;
-  service_.Connected(old, "10.0.0.100:4000", now);
+  service_.Connected(old, "127.0.0.100:4000", now);
   Send(old, net::Hello{net::kProtocolVersion + 1, "1.5"});
   ASSERT_EQ(Got<net::Refused>(old).size(), 1u);
   EXPECT_EQ(Got<net::Refused>(old)[0].reason, Reason::ProtocolMismatch);
@@ -213,12 +213,12 @@ TEST_F(RoomAuthority, HandshakeRules) {
   EXPECT_EQ(dropped.at(old), Reason::ProtocolMismatch);
   // Anything before Hello.
   const PeerId rude = 101;
-  service_.Connected(rude, "10.0.0.101:4000", now);
+  service_.Connected(rude, "127.0.0.101:4000", now);
   Send(rude, net::JoinRoom{"hall"});
   EXPECT_EQ(dropped.at(rude), Reason::HandshakeMissing);
   // Silence.
   const PeerId quiet = 102;
-  service_.Connected(quiet, "10.0.0.102:4000", now);
+  service_.Connected(quiet, "127.0.0.102:4000", now);
   service_.Tick(now + 1);
   Pump();
   EXPECT_FALSE(dropped.count(quiet));

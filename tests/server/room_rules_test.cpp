@@ -367,13 +367,13 @@ class ElsewhereDirectory : public LocalRoomDirectory {
   std::optional<RoomListing> Find(const std::string& name) const override {
     return name == remote.name ? std::optional<RoomListing>(remote) : LocalRoomDirectory::Find(name);
   }
-  RoomListing remote{"b-7", "1.5", 2, 1, true, true, {{"k", std::string("k")}}, 1, "10.0.0.9:27650"};
+  RoomListing remote{"b-7", "1.5", 2, 1, true, true, {{"k", std::string("k")}}, 1, "127.0.0.9:27650"};
 };
 
 TEST(RoomRedirect, RoomsOnAnotherNodeAnswerWithItsAddress) {
   ElsewhereDirectory directory;
   std::vector<std::string> logs;
-  RoomService service("a", directory, ServiceLimits{}, [&](const std::string& l) { logs.push_back(l); }, "10.0.0.1:27650");
+  RoomService service("a", directory, ServiceLimits{}, [&](const std::string& l) { logs.push_back(l); }, "127.0.0.1:27650");
   std::vector<net::ServerPacket> got;
   const auto send = [&](const net::ClientPacket& packet) {
     service.Received(1, net::kReliableChannel, net::Encode(packet), 0);
@@ -384,7 +384,7 @@ TEST(RoomRedirect, RoomsOnAnotherNodeAnswerWithItsAddress) {
       got.push_back(p);
     }
   };
-  service.Connected(1, "10.0.0.5:4000", 0);
+  service.Connected(1, "127.0.0.5:4000", 0);
   send(net::Hello{net::kProtocolVersion, "1.5"});
   send(net::JoinRandomRoom{{{"k", std::string("k")}}, 2, net::MatchingMode::FillRoom});
   send(net::JoinRoom{"b-7"});
@@ -392,12 +392,12 @@ TEST(RoomRedirect, RoomsOnAnotherNodeAnswerWithItsAddress) {
   for (size_t i : {1u, 2u}) {
     const auto* redirect = std::get_if<net::Redirect>(&got[i]);
     ASSERT_TRUE(redirect) << i;
-    EXPECT_EQ(redirect->address, "10.0.0.9:27650");
+    EXPECT_EQ(redirect->address, "127.0.0.9:27650");
     EXPECT_EQ(redirect->room, "b-7");
   }
   // This node's own rooms are listed under its address and joined here.
   send(net::CreateRoom{"mine", 2, {}, {}, true, true});
-  EXPECT_EQ(directory.Find("mine")->node, "10.0.0.1:27650");
+  EXPECT_EQ(directory.Find("mine")->node, "127.0.0.1:27650");
   EXPECT_TRUE(std::holds_alternative<net::Joined>(got.back()));
 }
 

@@ -20,7 +20,7 @@ class RoomServiceFixture : public ::testing::Test {
   // A welcomed peer of game version `version`.
   PeerId Connect(const std::string& version = "1.5") {
     const PeerId id = nextPeer_++;
-    service_.Connected(id, "10.0.0." + std::to_string(id) + ":4000", now);
+    service_.Connected(id, "127.0.0." + std::to_string(id) + ":4000", now);
     Send(id, net::Hello{net::kProtocolVersion, version});
     return id;
   }

@@ -40,7 +40,7 @@ std::vector<ServerPacket> EveryServerPacket() {
           Message{2, 4, "SyncTime", {int32_t(4), 12.25f}},
           MotionRelay{2, 17, {{200001, "state"}}},
           Left{},
-          Redirect{"10.0.0.7:27650", "n2-4b-7", "9f00d1"}};
+          Redirect{"127.0.0.7:27650", "n2-4b-7", "9f00d1"}};
 }
 
 template <class Packet> void ExpectSame(const Packet& a, const Packet& b) {

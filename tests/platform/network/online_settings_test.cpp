@@ -22,12 +22,12 @@ TEST(OnlineSettings, ShippedDefaultsAreTheLoopbackDefault) {
 
 TEST(OnlineSettings, GoodEntriesOverrideAndBadOnesKeepTheirDefaults) {
   TempDir dir;
-  dir.Write("config.json", R"({"online": {"servers": ["eu.example.net:27650", "10.1.2.3:4000"], "port": 28000,
+  dir.Write("config.json", R"({"online": {"servers": ["127.0.0.1:27650", "127.0.0.2:4000"], "port": 28000,
                                "connectTimeout": 1.5, "disconnectTimeout": 9}})");
   std::vector<std::string> errors;
   AppConfig config = AppConfig::Load(dir.path() / "config.json", errors);
   EXPECT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(config.online.servers, (std::vector<std::string>{"eu.example.net:27650", "10.1.2.3:4000"}));
+  EXPECT_EQ(config.online.servers, (std::vector<std::string>{"127.0.0.1:27650", "127.0.0.2:4000"}));
   EXPECT_EQ(config.online.port, 28000);
   EXPECT_FLOAT_EQ(config.online.connectTimeout, 1.5f);
   EXPECT_FLOAT_EQ(config.online.disconnectTimeout, 9.0f);
@@ -68,7 +68,7 @@ TEST(OnlineSettings, ServerOptionTakesHostAndPortOnly) {
   Options options;
   EXPECT_FALSE(parse({"--server", "127.0.0.1:27650"}, options));
   EXPECT_EQ(options.server, "127.0.0.1:27650");
-  EXPECT_FALSE(parse({"--server", "play.example.net:4000"}, options));
+  EXPECT_FALSE(parse({"--server", "localhost:4000"}, options));
   for (const char* bad : {"127.0.0.1", "host:", ":27650", "host:0", "host:65536", "host:27650; rm -rf", "a b:1"}) {
     Options rejected;
     EXPECT_TRUE(parse({"--server", bad}, rejected)) << bad;
