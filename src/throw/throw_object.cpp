@@ -127,6 +127,33 @@ void ThrowObject::OnStart() {
   if (pinned) DisarmParts();
 }
 
+void ThrowObject::Land() {
+  pinned = true;
+  pinPosition = transform().position();
+  transform().set_position(pinPosition);
+  // Before the first frame the body is not taken yet (nor the parts listed: OnStart disarms
+  // them itself then).
+  RigidBody* body = rigidbody ? rigidbody.get() : GetComponent<RigidBody>();
+  if (body) {
+    body->set_velocity(Vec3(0.0f));
+    body->set_angularVelocity(Vec3(0.0f));
+  }
+  DisarmParts();
+}
+
+bool ThrowObject::CanLand() const {
+  if (pinned) return false;
+  // Before the first frame the parts are not listed yet; the object's children still hold them.
+  if (contactParts_.empty()) {
+    for (const Transform* child : transform().children())
+      if (child->object().GetComponent<ContactPart>()) return true;
+    return false;
+  }
+  for (const Ref<ContactPart>& part : contactParts_)
+    if (part) return true;
+  return false;
+}
+
 void ThrowObject::DisarmParts() {
   const bool solidToo = mode_.racingOrFlipping();
   for (const Ref<ContactPart>& part : contactParts_)

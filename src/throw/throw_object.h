@@ -79,6 +79,13 @@ class ThrowObject : public Component {
   void SetIDStartPositionAndSkin(int idView, int idStart, const std::string& name);
   void DestroyMultiplayer(int idView, float seconds);
 
+  // Sticks where it is now: pinned, still, and its parts disarmed until the next throw (a
+  // contact part that meets a landing surface, or an object come to rest after a bounce).
+  void Land();
+  // Can still stick: not pinned, and some contact part is left (a spent destroy-mode object
+  // has none).
+  bool CanLand() const;
+
   // Switches off every contact part's triggers after a landing (racing and flipping: their
   // solid colliders too, so the object goes limp; elsewhere they keep it in the world).
   void DisarmParts();

@@ -3,6 +3,7 @@
 #include "platform/content/component_types.h"
 #include "throw/follow_camera.h"
 #include "throw/contact_part.h"
+#include "throw/landing_bounce.h"
 #include "throw/template_data.h"
 #include "throw/throw_object.h"
 
@@ -11,6 +12,7 @@ namespace flipstick {
 void RegisterThrowTypes(ComponentTypes& types) {
   types.Register<ThrowObject>("ThrowObject");
   types.Register<ContactPart>("ContactPart");
+  types.Register<LandingBounce>("LandingBounce");
   types.Register<FollowCamera>("FollowCamera");
   types.Register<SkinFamilies>("SkinFamilies");
   types.Register<StartPoses>("StartPoses");

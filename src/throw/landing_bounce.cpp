@@ -1,0 +1,93 @@
+#include "throw/landing_bounce.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/names.h"
+#include "platform/content/component_types.h"
+#include "platform/physics/contact.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/engine.h"
+#include "throw/contact_part.h"
+#include "throw/throw_object.h"
+
+namespace flipstick {
+
+void LandingBounce::OnContactBegin(const Contact& contact) {
+  if (!contact.otherObject || !contact.CompareTag(tags::kMainObject)) return;
+  ThrowObject* thrown = GetComponent<ThrowObject>();
+  RigidBody* body = GetComponent<RigidBody>();
+  if (!thrown || !body || body->isKinematic() || !thrown->CanLand()) return;
+  touchedSurface_ = true;
+
+  // The hardest the body came at the surface in the last few steps (its velocity against a
+  // still surface); the normal points out of the surface toward the object.
+  const Vec3 n = contact.normal;
+  Vec3 v = -contact.relativeVelocity;
+  for (const Vec3& earlier : recentVelocity_)
+    if (glm::dot(earlier, n) < glm::dot(v, n)) v = earlier;
+  const float into = -glm::dot(v, n);
+  if (into < minImpactSpeed) return;
+  const Vec3 along = v + n * into;
+  const Vec3 surface = contact.otherBody ? contact.otherBody->velocity() : Vec3(0.0f);
+  const float up = into * restitution;
+  body->set_velocity(surface + along * keepAlong + n * up);
+  // Tumbles the way it travels (forward, +x, turns it clockwise as a throw does), harder the
+  // harder it bounces.
+  const float forward = along.x >= 0.0f ? 1.0f : -1.0f;
+  body->set_angularVelocity(Vec3(0.0f, 0.0f, -forward * std::min(spin, spin * up / 4.0f)));
+  recentVelocity_.fill(Vec3(0.0f));  // one impact, one bounce
+}
+
+void LandingBounce::Settle() {
+  ThrowObject* thrown = GetComponent<ThrowObject>();
+  RigidBody* body = GetComponent<RigidBody>();
+  bool onStickingPart = false;
+  for (const Ref<ContactPart>& part : thrown->contactParts())
+    if (const ContactPart* p = part.get()) onStickingPart = onStickingPart || p->PointsDown();
+  const Vec3 axis = transform().rotation() * Vec3(0.0f, 1.0f, 0.0f);
+  const bool standing = std::abs(axis.y) > std::cos(glm::radians(35.0f));
+  if (standing && !onStickingPart && !tippedOver_) {
+    // Balanced on a wrong end: it is knocked over the way it leans (once: what still stands
+    // after that stays as it is).
+    const float lean = std::abs(axis.x) > 1e-3f ? axis.x * axis.y : 1.0f;
+    const float side = lean > 0.0f ? -1.0f : 1.0f;
+    body->set_velocity(Vec3(side * 1.0f, 1.5f, 0.0f));
+    body->set_angularVelocity(Vec3(0.0f, 0.0f, -side * 4.0f));
+    tippedOver_ = true;
+    stillSeconds_ = 0.0f;
+    return;
+  }
+  thrown->Land();
+}
+
+void LandingBounce::OnPhysicsStep() {
+  ThrowObject* thrown = GetComponent<ThrowObject>();
+  const RigidBody* body = GetComponent<RigidBody>();
+  if (!thrown || !body || !thrown->CanLand()) {
+    touchedSurface_ = false;  // stuck (or spent): the next throw starts afresh
+    tippedOver_ = false;
+    stillSeconds_ = 0.0f;
+    return;
+  }
+  recentVelocity_[nextVelocity_] = body->velocity();
+  nextVelocity_ = (nextVelocity_ + 1) % recentVelocity_.size();
+  const bool still = !body->isKinematic() && glm::length(body->velocity()) < settleSpeed &&
+                     glm::length(body->angularVelocity()) < settleSpeed;
+  stillSeconds_ = touchedSurface_ && still ? stillSeconds_ + engine().clock().physicsStep() : 0.0f;
+  if (stillSeconds_ >= settleSeconds) Settle();
+}
+
+void LandingBounce::Describe(TypeBuilder<LandingBounce>& t) {
+  t.Field("restitution", &LandingBounce::restitution)
+      .Field("minImpactSpeed", &LandingBounce::minImpactSpeed)
+      .Field("keepAlong", &LandingBounce::keepAlong)
+      .Field("spin", &LandingBounce::spin)
+      .Field("settleSpeed", &LandingBounce::settleSpeed)
+      .Field("settleSeconds", &LandingBounce::settleSeconds)
+      .Field("touchedSurface", &LandingBounce::touchedSurface_)
+      .Field("tippedOver", &LandingBounce::tippedOver_)
+      .Field("stillSeconds", &LandingBounce::stillSeconds_);
+}
+
+}  // namespace flipstick
