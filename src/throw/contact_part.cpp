@@ -33,6 +33,8 @@ void ContactPart::OnFrame() {
 }
 
 void ContactPart::SetCollidersEnabled(bool enabled, bool solidToo) {
+  // Only the throw arms the parts; a landing disarms them.
+  armedByThrow_ = enabled;
   if (BoxCollider* c = boxCollider.get()) c->set_enabled(enabled);
   if (MeshCollider* c = meshColliderTrigger.get()) c->set_enabled(enabled);
   if (!solidToo) return;
@@ -54,7 +56,7 @@ bool ContactPart::PointsDown() const {
 void ContactPart::OnTriggerEnter(const TriggerContact& contact) {
   if (!contact.otherObject || !contact.CompareTag(tags::kMainObject)) return;
   ThrowObject* thrown = owner.get();
-  if (!thrown || !PointsDown()) return;
+  if (!thrown || (armedByThrow_ && !PointsDown())) return;
   thrown->Land();
 }
 
@@ -66,7 +68,8 @@ void ContactPart::Describe(TypeBuilder<ContactPart>& t) {
       .Field("meshColliderNotTrigger", &ContactPart::meshColliderNotTrigger)
       .Field("firstLocalPosition", &ContactPart::firstLocalPosition)
       .Field("firstLocalRotation", &ContactPart::firstLocalRotation)
-      .Field("maxTilt", &ContactPart::maxTilt);
+      .Field("maxTilt", &ContactPart::maxTilt)
+      .Field("armedByThrow", &ContactPart::armedByThrow_);
 }
 
 }  // namespace flipstick

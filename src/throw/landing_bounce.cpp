@@ -17,7 +17,7 @@ void LandingBounce::OnContactBegin(const Contact& contact) {
   if (!contact.otherObject || !contact.CompareTag(tags::kMainObject)) return;
   ThrowObject* thrown = GetComponent<ThrowObject>();
   RigidBody* body = GetComponent<RigidBody>();
-  if (!thrown || !body || body->isKinematic() || !thrown->CanLand()) return;
+  if (!thrown || !body || body->isKinematic() || !thrown->LandingAfterThrow()) return;
   touchedSurface_ = true;
 
   // The hardest the body came at the surface in the last few steps (its velocity against a
@@ -64,7 +64,7 @@ void LandingBounce::Settle() {
 void LandingBounce::OnPhysicsStep() {
   ThrowObject* thrown = GetComponent<ThrowObject>();
   const RigidBody* body = GetComponent<RigidBody>();
-  if (!thrown || !body || !thrown->CanLand()) {
+  if (!thrown || !body || !thrown->LandingAfterThrow()) {
     touchedSurface_ = false;  // stuck (or spent): the next throw starts afresh
     tippedOver_ = false;
     stillSeconds_ = 0.0f;

@@ -1,5 +1,5 @@
 #pragma once
-// On a player object: a landing that misses the object's sticking parts (it comes down on its
+// On a player object: a landing after a throw that misses the object's sticking parts (it comes down on its
 // handle, its side, or tilted too far) bounces off the surface instead of freezing in whatever
 // pose touched first, a little lower each time, turning as it goes; once it has come to rest on
 // the surface it lies there, stuck, ready for the next throw (standing on its wrong end it is

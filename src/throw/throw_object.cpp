@@ -141,16 +141,10 @@ void ThrowObject::Land() {
   DisarmParts();
 }
 
-bool ThrowObject::CanLand() const {
+bool ThrowObject::LandingAfterThrow() const {
   if (pinned) return false;
-  // Before the first frame the parts are not listed yet; the object's children still hold them.
-  if (contactParts_.empty()) {
-    for (const Transform* child : transform().children())
-      if (child->object().GetComponent<ContactPart>()) return true;
-    return false;
-  }
   for (const Ref<ContactPart>& part : contactParts_)
-    if (part) return true;
+    if (const ContactPart* p = part.get(); p && p->armedByThrow()) return true;
   return false;
 }
 

@@ -82,9 +82,9 @@ class ThrowObject : public Component {
   // Sticks where it is now: pinned, still, and its parts disarmed until the next throw (a
   // contact part that meets a landing surface, or an object come to rest after a bounce).
   void Land();
-  // Can still stick: not pinned, and some contact part is left (a spent destroy-mode object
-  // has none).
-  bool CanLand() const;
+  // Thrown and not landed yet: its contact parts were armed by the throw (a spent destroy-mode
+  // object has none left).
+  bool LandingAfterThrow() const;
 
   // Switches off every contact part's triggers after a landing (racing and flipping: their
   // solid colliders too, so the object goes limp; elsewhere they keep it in the world).

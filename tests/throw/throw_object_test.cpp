@@ -188,18 +188,20 @@ void ExpectPartsDisarmed(const ThrowObject& p, bool solidsOff) {
 }
 
 TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
+  // Each family has contact parts only at the end(s) it sticks by: the bottom for most, the
+  // top for the hammer (5), both for the phone, banana and skateboard (3, 6, 9).
   struct Case {
     const char* scene;
     int family;
-    bool boxParts, meshParts, ownBox;
+    bool bottomBox, topBox, bottomMesh, topMesh, ownBox;
     size_t parts;
   };
   const Case cases[] = {
-      {"Gameplay1", 0, true, false, true, 2},  {"Gameplay1", 9, true, false, true, 2},
-      {"Gameplay1", 12, true, true, true, 4},  {"Gameplay2", 14, true, true, true, 4},
-      {"Gameplay2", 3, true, false, true, 2},  {"Gameplay3", 12, false, true, false, 2},
-      {"Gameplay3", 2, false, true, false, 2}, {"Gameplay4", 0, false, true, false, 2},
-      {"Gameplay4", 10, false, true, false, 2},
+      {"Gameplay1", 0, true, false, false, false, true, 1},  {"Gameplay1", 9, true, true, false, false, true, 2},
+      {"Gameplay1", 12, true, false, true, false, true, 2},  {"Gameplay2", 14, true, false, true, false, true, 2},
+      {"Gameplay2", 3, true, true, false, false, true, 2},   {"Gameplay1", 5, false, true, false, false, true, 1},
+      {"Gameplay3", 12, false, false, true, false, false, 1}, {"Gameplay3", 6, false, false, true, true, false, 2},
+      {"Gameplay4", 0, false, false, true, false, false, 1}, {"Gameplay4", 10, false, false, true, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " family " + std::to_string(c.family));
@@ -213,10 +215,10 @@ TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
     Frames(1);
     ThrowObject& p = Player();
     EXPECT_EQ(p.state, PlayerState::Playing);
-    EXPECT_EQ(Child("ContactBottom") != nullptr, c.boxParts);
-    EXPECT_EQ(Child("ContactTop") != nullptr, c.boxParts);
-    EXPECT_EQ(Child("ContactMeshBottom") != nullptr, c.meshParts);
-    EXPECT_EQ(Child("ContactMeshTop") != nullptr, c.meshParts);
+    EXPECT_EQ(Child("ContactBottom") != nullptr, c.bottomBox);
+    EXPECT_EQ(Child("ContactTop") != nullptr, c.topBox);
+    EXPECT_EQ(Child("ContactMeshBottom") != nullptr, c.bottomMesh);
+    EXPECT_EQ(Child("ContactMeshTop") != nullptr, c.topMesh);
     EXPECT_EQ(p.GetComponent<BoxCollider>() != nullptr, c.ownBox);
     EXPECT_EQ(!Read(p, "boxCollider").is_null(), c.ownBox);
     EXPECT_EQ(p.contactParts().size(), c.parts);
