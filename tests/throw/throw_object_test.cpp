@@ -624,6 +624,49 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
   }
 }
 
+// ---- landings ----------------------------------------------------------------------------------
+
+// A thrown knife coming down on the road: on its point it sticks at once; on its handle or flat
+// it bounces (it rises again) and then lies still, stuck, never balanced on its handle.
+TEST_F(ThrowTest, AMissedLandingBouncesAndThenLiesStillWhileThePointSticksAtOnce) {
+  struct Case {
+    const char* what;
+    float turn;  // degrees about z; 0 is point down
+    bool bounces;
+  };
+  for (const Case& c : {Case{"point first", 10, false}, Case{"handle first", 175, true}, Case{"flat", 90, true}}) {
+    SCOPED_TRACE(c.what);
+    LoadSkin("Gameplay1", 0);
+    ThrowObject& p = Player();
+    ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 3.0f));
+    // In flight after a throw: free, its parts armed, coming down fast.
+    p.pinned = false;
+    Body().set_isKinematic(false);
+    Body().set_useGravity(true);
+    p.transform().set_position({0, 3, 0});
+    p.transform().set_localEulerAngles({0, 0, c.turn});
+    for (const auto& part : p.contactParts()) part->SetCollidersEnabled(true, true);
+    Body().set_velocity({0, -7, 0});
+    Body().set_angularVelocity(Vec3(0.0f));
+    float fallingFor = 0, risingSpeed = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          fallingFor += 1.0f / 60;
+          if (fallingFor > 0.1f) risingSpeed = std::max(risingSpeed, Body().velocity().y);
+          return p.pinned;
+        },
+        6.0f));
+    EXPECT_EQ(risingSpeed > 1.0f, c.bounces) << risingSpeed;
+    const Vec3 handle = p.transform().rotation() * Vec3(0, 1, 0);  // from the point to the pommel
+    if (c.bounces) {
+      EXPECT_GT(handle.y, -0.8f) << "not left standing on its handle";
+    } else {
+      EXPECT_GT(handle.y, 0.9f) << "stuck by its point, as it came down";
+    }
+    engine_.reset();
+  }
+}
+
 // ---- tuning ------------------------------------------------------------------------------------
 
 // On a 1080 x 2340 phone, an upward-forward swipe of a third of the screen throws every skin a
