@@ -16,10 +16,12 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/widgets/widgets.h"
 #include "core/preference_keys.h"
 #include "support/engine_fixture.h"
 #include "throw/contact_part.h"
+#include "throw/template_data.h"
 #include "throw/throw_object.h"
 #include "throw/throw_rules.h"
 
@@ -281,8 +283,9 @@ TEST_F(ThrowTest, TheThrowPushesOnceAndArmsThePartsAfterAFifthOfASecond) {
   p.forceY = 14000;
   p.Throw();
   EXPECT_FALSE(p.pinned);
-  Frames(1);  // the routine applies the force after the next physics step...
-  Frames(1);  // ...and the step after that carries it
+  // The routine applies the force after the next physics step and the step after that carries
+  // it: two steps, within two or three frames as the frames and the steps fall.
+  for (int frame = 0; frame < 3 && IsZeroVelocity(Body().velocity()); ++frame) Frames(1);
   const float m = Body().mass();
   EXPECT_NEAR(Body().velocity().x, 7000 * 0.02f / m, 0.05f);
   EXPECT_GT(Body().velocity().y, 14000 * 0.02f / m - 9.81f * 0.06f);
@@ -664,6 +667,40 @@ TEST_F(ThrowTest, AMissedLandingBouncesAndThenLiesStillWhileThePointSticksAtOnce
       EXPECT_GT(handle.y, 0.9f) << "stuck by its point, as it came down";
     }
     engine_.reset();
+  }
+}
+
+// Every skin's outline is its model grown a little, part by part, dark, casting no shadow and
+// set behind the model. After a look changes, scripts/make_outlines.py writes it again.
+TEST_F(ThrowTest, EverySkinOutlineFollowsItsModel) {
+  LoadSkin("Gameplay1", 0);
+  Object* list = engine_->Instantiate("SkinList", Vec3(0.0f), kIdentityRotation);
+  ASSERT_NE(list, nullptr);
+  const SkinFamilies* skins = list->GetComponent<SkinFamilies>();
+  ASSERT_NE(skins, nullptr);
+  for (int f = 0; f < 15; ++f) {
+    for (const std::string& name : *skins->Family(f)) {
+      SCOPED_TRACE(name);
+      Object* player = engine_->Instantiate(name, Vec3(0.0f, -50.0f, 0.0f), kIdentityRotation);
+      ASSERT_NE(player, nullptr);
+      std::vector<MeshRenderer*> model;
+      player->transform().Find("Model")->object().GetComponentsInChildren(model, true);
+      std::vector<MeshPart> parts;
+      for (const MeshRenderer* r : model) parts.insert(parts.end(), r->parts.begin(), r->parts.end());
+      Transform* outline = player->transform().Find("Outline");
+      ASSERT_NE(outline, nullptr);
+      EXPECT_GT(outline->localPosition().z, 0.0f);
+      const MeshRenderer* drawn = outline->object().GetComponent<MeshRenderer>();
+      ASSERT_NE(drawn, nullptr);
+      EXPECT_FALSE(drawn->castShadows);
+      EXPECT_LT(drawn->color.r + drawn->color.g + drawn->color.b, 0.5f);
+      ASSERT_EQ(drawn->parts.size(), parts.size());
+      for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(drawn->parts[i].mesh, parts[i].mesh) << "part " << i;
+        for (int axis = 0; axis < 3; ++axis) EXPECT_GT(drawn->parts[i].scale[axis], parts[i].scale[axis]) << "part " << i;
+      }
+      engine_->Destroy(player);
+    }
   }
 }
 
