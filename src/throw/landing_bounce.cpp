@@ -13,6 +13,12 @@
 
 namespace flipstick {
 
+namespace {
+// The least upward a surface's normal points (its cosine with straight up) for a landing there
+// to bounce: floors, platform tops and gentle ramps, not walls or the undersides of props.
+constexpr float kFloorFacing = 0.5f;
+}  // namespace
+
 void LandingBounce::OnContactBegin(const Contact& contact) {
   if (!contact.otherObject || !contact.CompareTag(tags::kMainObject)) return;
   ThrowObject* thrown = GetComponent<ThrowObject>();
@@ -27,7 +33,8 @@ void LandingBounce::OnContactBegin(const Contact& contact) {
   for (const Vec3& earlier : recentVelocity_)
     if (glm::dot(earlier, n) < glm::dot(v, n)) v = earlier;
   const float into = -glm::dot(v, n);
-  if (into < minImpactSpeed) return;
+  // Only what it lands on bounces it: walls and undersides just stop it.
+  if (into < minImpactSpeed || n.y < kFloorFacing) return;
   const Vec3 along = v + n * into;
   const Vec3 surface = contact.otherBody ? contact.otherBody->velocity() : Vec3(0.0f);
   const float up = into * restitution;

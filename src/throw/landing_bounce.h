@@ -1,8 +1,8 @@
 #pragma once
-// On a player object: a landing after a throw that misses the object's sticking parts (it comes down on its
-// handle, its side, or tilted too far) bounces off the surface instead of freezing in whatever
-// pose touched first, a little lower each time, turning as it goes; once it has come to rest on
-// the surface it lies there, stuck, ready for the next throw (standing on its wrong end it is
+// On a player object: a landing after a throw that misses the object's sticking parts (it comes
+// down on its handle, its side, or tilted too far) bounces off the floor it lands on instead of
+// freezing in whatever pose touched first, a little lower each time, turning as it goes; once it
+// has come to rest it lies there, stuck, ready for the next throw (standing on a wrong end it is
 // tipped over first, so nothing balances on a handle). A contact part that meets the surface
 // pointing down sticks as before, so a good landing never bounces.
 #include <array>
@@ -17,8 +17,8 @@ class LandingBounce : public Component {
  public:
   float restitution = 0.45f;     // share of the speed into the surface it bounces back with
   float minImpactSpeed = 2.5f;   // units per second into the surface below which it does not bounce
-  float keepAlong = 0.6f;        // share of the speed along the surface it keeps
-  float spin = 4.0f;             // radians per second of tumble the hardest bounce gives, forward
+  float keepAlong = 0.35f;       // share of the speed along the surface it keeps
+  float spin = 1.5f;             // radians per second of tumble the hardest bounce gives, forward
   float settleSpeed = 0.35f;     // below this (units or radians per second) it counts as still
   float settleSeconds = 0.3f;    // still this long after meeting a surface: it stays there
 
