@@ -17,6 +17,7 @@ namespace {
 // The least upward a surface's normal points (its cosine with straight up) for a landing there
 // to bounce: floors, platform tops and gentle ramps, not walls or the undersides of props.
 constexpr float kFloorFacing = 0.5f;
+constexpr float kGravity = 9.81f;  // the world's, for how long a bounce stays up
 }  // namespace
 
 void LandingBounce::OnContactBegin(const Contact& contact) {
@@ -39,10 +40,14 @@ void LandingBounce::OnContactBegin(const Contact& contact) {
   const Vec3 surface = contact.otherBody ? contact.otherBody->velocity() : Vec3(0.0f);
   const float up = into * restitution;
   body->set_velocity(surface + along * keepAlong + n * up);
-  // Tumbles the way it travels (forward, +x, turns it clockwise as a throw does), harder the
-  // harder it bounces.
-  const float forward = along.x >= 0.0f ? 1.0f : -1.0f;
-  body->set_angularVelocity(Vec3(0.0f, 0.0f, -forward * std::min(spin, spin * up / 4.0f)));
+  // In the air it turns over onto its side, so it comes down lying and settles at once: the
+  // turn that lays its long axis flat, spread over the time the bounce keeps it up.
+  const Vec3 axis = transform().rotation() * Vec3(0.0f, 1.0f, 0.0f);
+  const float toFlat = std::asin(std::clamp(std::abs(axis.y), 0.0f, 1.0f));
+  const float airborne = 2.0f * up / kGravity;
+  const float way = axis.x * axis.y != 0.0f ? (axis.x * axis.y > 0.0f ? -1.0f : 1.0f) : (along.x >= 0.0f ? -1.0f : 1.0f);
+  const float turn = std::min(spin, toFlat / std::max(airborne, 0.1f));
+  body->set_angularVelocity(Vec3(0.0f, 0.0f, way * turn));
   recentVelocity_.fill(Vec3(0.0f));  // one impact, one bounce
 }
 

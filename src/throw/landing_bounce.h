@@ -1,8 +1,8 @@
 #pragma once
 // On a player object: a landing after a throw that misses the object's sticking parts (it comes
 // down on its handle, its side, or tilted too far) bounces off the floor it lands on instead of
-// freezing in whatever pose touched first, a little lower each time, turning as it goes; once it
-// has come to rest it lies there, stuck, ready for the next throw (standing on a wrong end it is
+// freezing in whatever pose touched first, turning over onto its side in the air; once it has
+// come to rest it lies there, stuck, ready for the next throw (standing on a wrong end it is
 // tipped over first, so nothing balances on a handle). A contact part that meets the surface
 // pointing down sticks as before, so a good landing never bounces.
 #include <array>
@@ -15,12 +15,12 @@ namespace flipstick {
 
 class LandingBounce : public Component {
  public:
-  float restitution = 0.45f;     // share of the speed into the surface it bounces back with
-  float minImpactSpeed = 2.5f;   // units per second into the surface below which it does not bounce
+  float restitution = 0.3f;      // share of the speed into the surface it bounces back with
+  float minImpactSpeed = 4.0f;   // units per second into the surface below which it does not bounce
   float keepAlong = 0.35f;       // share of the speed along the surface it keeps
-  float spin = 1.5f;             // radians per second of tumble the hardest bounce gives, forward
-  float settleSpeed = 0.35f;     // below this (units or radians per second) it counts as still
-  float settleSeconds = 0.3f;    // still this long after meeting a surface: it stays there
+  float spin = 6.0f;             // the fastest it turns over in a bounce, radians per second
+  float settleSpeed = 0.6f;      // below this (units or radians per second) it counts as still
+  float settleSeconds = 0.15f;   // still this long after meeting a surface: it stays there
 
   void OnContactBegin(const Contact& contact) override;
   void OnPhysicsStep() override;
