@@ -94,11 +94,6 @@ Routine MatchManager::CountDown() {
   state_ = MatchState::Playing;
 }
 
-Routine MatchManager::ShowOnlineEnd() {
-  // Placement, rating and the online end panel come with the room service.
-  co_return;
-}
-
 void MatchManager::HandOverPlayerSpawn() {
   RoomPlayers* players = RoomPlayers::Of(engine());
   if (!players) return;
@@ -125,7 +120,5 @@ void MatchManager::Disconnect() {
   // this says so at once, so the others see the player go before the fade ends.
   if (RoomScene* room = RoomScene::Of(engine()); room && room->connection().inRoom()) room->connection().LeaveRoom();
 }
-
-void MatchManager::RunOnlineTick() {}
 
 }  // namespace flipstick
