@@ -155,6 +155,7 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
 
   // Online.
   float searchSeconds_ = 0;
+  float closedSeconds_ = 0;  // searching in a room another peer has closed
   float sinceTick_ = 0;
   bool countdownStarted_ = false, endShown_ = false;
   float onlineSeconds_ = 0;        // the match clock (the master's; the others copy it)
