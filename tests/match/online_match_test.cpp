@@ -104,6 +104,8 @@ class OnlineMatchTest : public ::testing::Test {
     content_.Write("templates/Target.json", R"({"name": "Target", "tag": "ObjectGameplay4", "components": [
       {"type": "NetworkView"}, {"type": "DestroyTarget"}]})");
     content_.Write("templates/Boom.json", R"({"name": "Boom"})");
+    content_.Write("templates/Spinner.json", R"({"name": "Spinner", "components": [{"type": "NetworkView"},
+      {"type": "SpinningProp", "speed": 90}]})");
     content_.Write("templates/Road.json", R"({"name": "Road"})");
     content_.Write("templates/Prop.json", R"({"name": "Prop", "components": [{"type": "NetworkView"},
       {"type": "PiecePlacement", "startPosition": [0, 0.5, 0.25], "startRotation": [0, 30, 0], "width": 1}]})");
@@ -381,6 +383,17 @@ TEST_F(OnlineMatchTest, DestroyReplacementsTargetsAndScores) {
     EXPECT_EQ(p->room->FindView(targetId), nullptr);
     EXPECT_NE(p->engine->Find("Boom"), nullptr) << "every peer shows the explosion";
   }
+
+  // A spinning obstacle of the room: "DestroyObject" from any peer, carried out by the master.
+  Object* spinner = a.room->Instantiate("Gameplay1/Object/Spinner", Vec3(0), kIdentityRotation, true);
+  ASSERT_NE(spinner, nullptr);
+  const int spinnerId = spinner->GetComponent<NetworkView>()->viewID;
+  Frames(1);
+  ASSERT_NE(b.room->FindView(spinnerId), nullptr);
+  b.room->Send(*b.room->FindView(spinnerId), "DestroyObject", {}, false);
+  EXPECT_NE(b.room->FindView(spinnerId), nullptr) << "a peer that is not the master removes nothing itself";
+  Frames(2);
+  for (Peer* p : {&a, &b}) EXPECT_EQ(p->room->FindView(spinnerId), nullptr);
 
   // B hits three, A one; the four-second clock ends the match.
   ASSERT_EQ(Match(a).state(), MatchState::Playing);
