@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,17 @@ const char* SceneOf(GameMode mode) {
   return "";
 }
 
+// Runs an action once, in its engine's next frame: play code reaches its own match and room
+// only while its engine runs.
+class FrameAction : public Component {
+ public:
+  std::function<void()> action;
+  void OnFrame() override {
+    if (action) std::exchange(action, nullptr)();
+    engine().Destroy(&object());
+  }
+};
+
 class OnlineMatchTest : public ::testing::Test {
  protected:
   using Peer = RoomPeerEngine;
@@ -167,9 +179,12 @@ class OnlineMatchTest : public ::testing::Test {
     NetworkView* view = on.room->FindView(id);
     return view ? view->GetComponent<ThrowObject>() : nullptr;
   }
-  // A room message through the peer's own player object, as its play code sends it.
+  // A room message through the peer's own player object, as its play code sends it, in the
+  // peer's next frame.
   static void SendFromOwn(Peer& p, const std::string& message, std::vector<net::Value> args) {
-    p.room->Send(*Own(p).GetComponent<NetworkView>(), message, std::move(args), false);
+    p.engine->CreateObject("Action").AddComponent<FrameAction>()->action = [&p, message, args] {
+      p.room->Send(*Own(p).GetComponent<NetworkView>(), message, args, false);
+    };
   }
   static void MoveEverywhere(std::deque<Peer>& peers, int id, float x) {
     for (Peer& p : peers)
@@ -280,7 +295,7 @@ TEST_F(OnlineMatchTest, SurvivalPlacesTheLastOneAliveFirst) {
   EXPECT_EQ(Match(b).state(), MatchState::Ended);
   EXPECT_EQ(Match(a).state(), MatchState::Playing);
   outOfLives(c);
-  Frames(6);
+  FramesUntil([&] { return EndShown(a) && EndShown(b) && EndShown(c); }, 20);
   for (Peer* p : {&a, &b, &c}) EXPECT_EQ(Match(*p).state(), MatchState::Ended);
   EXPECT_EQ(TextOn(a, "Canvas/End/Place"), "1ST");
   EXPECT_EQ(TextOn(c, "Canvas/End/Place"), "2ND");
@@ -327,6 +342,24 @@ TEST_F(OnlineMatchTest, AQuitterIsChargedAndThePlayerLeftAloneWins) {
   }
 }
 
+// An end that arrives during the countdown (from a peer that started first) is final: the
+// countdown does not turn the match back into play.
+TEST_F(OnlineMatchTest, AnEndDuringTheCountdownIsFinal) {
+  Write(GameMode::Flipping);
+  Peer& a = Enter(GameMode::Flipping, 2);
+  Peer& b = Enter(GameMode::Flipping, 2);
+  FramesUntil([&] { return Match(a).state() == MatchState::Starting && Match(b).state() == MatchState::Starting; });
+  Frames(1);
+  SendFromOwn(a, "SetEndGame", {});
+  Frames(12);
+  for (Peer* p : {&a, &b}) {
+    SCOPED_TRACE(p == &a ? "the sender" : "the other");
+    EXPECT_EQ(Match(*p).state(), MatchState::Ended);
+    EXPECT_NE(Own(*p).state, PlayerState::Playing);
+    EXPECT_TRUE(EndShown(*p));
+  }
+}
+
 // Another peer started the match (only a start closes the room) and left before this one had
 // counted it: rather than wait in a room nobody can join, this peer starts too, after a grace.
 TEST_F(OnlineMatchTest, APeerSearchingInAClosedRoomStartsAfterAGrace) {
@@ -356,7 +389,7 @@ TEST_F(OnlineMatchTest, DestroyReplacementsTargetsAndScores) {
   const int spentId = ViewOf(*spent);
   spent->hitTarget = true;
   SendFromOwn(b, "SetStatusNothing", {int32_t{spentId}});
-  Frames(1);
+  Frames(2);
   ThrowObject& next = Own(b);
   ASSERT_NE(&next, spent);
   EXPECT_EQ(next.state, PlayerState::Playing);
