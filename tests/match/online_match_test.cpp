@@ -267,6 +267,10 @@ TEST_F(OnlineMatchTest, RacingPlacesSpectatingAndTheEnd) {
   ASSERT_EQ(Match(b).state(), MatchState::Playing);
   const FollowCamera* camera = b.engine->Find("Camera")->GetComponent<FollowCamera>();
   EXPECT_EQ(camera->target.get(), &CopyOn(b, idA)->transform().Find("PositionCamera")->object());
+  // The camera jumped beside the leader, at the depth of the leader's first view.
+  const Vec3 eye = b.engine->Find("Camera")->transform().position();
+  EXPECT_NEAR(eye.x, 10 + 2, 0.01f);
+  EXPECT_NEAR(eye.z, -10, 0.01f);
   EXPECT_TRUE(b.engine->Find("Canvas/Spectating")->activeSelf());
   EXPECT_EQ(TextOn(b, "Canvas/Spectating/Name"), "P1");
   EXPECT_FALSE(a.engine->Find("Canvas/Spectating")->activeSelf());
