@@ -47,10 +47,10 @@ bool ContactPart::PointsDown() const {
   const Transform* parent = transform().parent();
   if (!parent) return true;
   const Vec3 out = transform().position() - parent->position();
-  const float length = glm::length(out);
+  const float length = Length(out);
   if (length < 1e-4f) return true;  // a part at the centre has no direction
   const float cosTilt = -out.y / length;
-  return cosTilt >= std::cos(glm::radians(std::max(maxTilt, 0.0f)));
+  return cosTilt >= std::cos(Radians(std::max(maxTilt, 0.0f)));
 }
 
 void ContactPart::OnTriggerEnter(const TriggerContact& contact) {

@@ -32,8 +32,8 @@ void LandingBounce::OnContactBegin(const Contact& contact) {
   const Vec3 n = contact.normal;
   Vec3 v = -contact.relativeVelocity;
   for (const Vec3& earlier : recentVelocity_)
-    if (glm::dot(earlier, n) < glm::dot(v, n)) v = earlier;
-  const float into = -glm::dot(v, n);
+    if (Dot(earlier, n) < Dot(v, n)) v = earlier;
+  const float into = -Dot(v, n);
   // Only what it lands on bounces it: walls and undersides just stop it.
   if (into < minImpactSpeed || n.y < kFloorFacing) return;
   const Vec3 along = v + n * into;
@@ -58,7 +58,7 @@ void LandingBounce::Settle() {
   for (const Ref<ContactPart>& part : thrown->contactParts())
     if (const ContactPart* p = part.get()) onStickingPart = onStickingPart || p->PointsDown();
   const Vec3 axis = transform().rotation() * Vec3(0.0f, 1.0f, 0.0f);
-  const bool standing = std::abs(axis.y) > std::cos(glm::radians(35.0f));
+  const bool standing = std::abs(axis.y) > std::cos(Radians(35.0f));
   if (standing && !onStickingPart && !tippedOver_) {
     // Balanced on a wrong end: it is knocked over the way it leans (once: what still stands
     // after that stays as it is).
@@ -84,8 +84,8 @@ void LandingBounce::OnPhysicsStep() {
   }
   recentVelocity_[nextVelocity_] = body->velocity();
   nextVelocity_ = (nextVelocity_ + 1) % recentVelocity_.size();
-  const bool still = !body->isKinematic() && glm::length(body->velocity()) < settleSpeed &&
-                     glm::length(body->angularVelocity()) < settleSpeed;
+  const bool still = !body->isKinematic() && Length(body->velocity()) < settleSpeed &&
+                     Length(body->angularVelocity()) < settleSpeed;
   stillSeconds_ = touchedSurface_ && still ? stillSeconds_ + engine().clock().physicsStep() : 0.0f;
   if (stillSeconds_ >= settleSeconds) Settle();
 }
