@@ -1,7 +1,6 @@
 #include "throw/follow_camera.h"
 
 #include <algorithm>
-
 #include <cmath>
 
 #include "platform/content/component_types.h"

@@ -4,11 +4,11 @@
 // limits of the scene's variant.
 //
 // Framing, set per scene (all zero: the plain follow): `heightShift` raises the band of heights
-// the variant allows, for a camera placed higher above the play; a throw may climb `riseAllowance` above
-// where the object last rested before the camera climbs after it, so the ground it will come
-// down on stays in view; and while it flies the camera looks `landingLead` of the way toward
-// where it will come down (at most `maxLead` along x), so the landing area is in the frame
-// before the object gets there.
+// the variant allows, for a camera placed higher above the play; a throw may climb
+// `riseAllowance` above where the object last rested before the camera climbs after it, so the
+// ground it will come down on stays in view; and while it flies the camera looks `landingLead`
+// of the way toward where it will come down (at most `maxLead` along x), so the landing area is
+// in the frame before the object gets there.
 #include <array>
 #include <utility>
 
@@ -30,8 +30,8 @@ class FollowCamera : public Component {
   Vec3 offset{0.0f};        // target minus camera, taken when the target is acquired
   Variant variant = Variant::Road;
   bool retakeOffset = false;  // take the offset again next frame (spectating switches)
-  float heightShift = 0.0f;    // raises the variant's height limits: the camera sits this much higher
-  float riseAllowance = 0.0f;  // units the target may rise above its last rest before the camera follows
+  float heightShift = 0.0f;    // raises the variant's height limits by this much
+  float riseAllowance = 0.0f;  // how far the target may rise above its last rest unfollowed
   float landingLead = 0.0f;    // share (0..1) of the way to the predicted landing point looked ahead
   float maxLead = 0.0f;        // the most the camera looks ahead along x, in units
 

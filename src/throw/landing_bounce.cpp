@@ -6,6 +6,7 @@
 #include "core/names.h"
 #include "platform/content/component_types.h"
 #include "platform/physics/contact.h"
+#include "platform/physics/physics_system.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "throw/contact_part.h"
@@ -17,7 +18,6 @@ namespace {
 // The least upward a surface's normal points (its cosine with straight up) for a landing there
 // to bounce: floors, platform tops and gentle ramps, not walls or the undersides of props.
 constexpr float kFloorFacing = 0.5f;
-constexpr float kGravity = 9.81f;  // the world's, for how long a bounce stays up
 }  // namespace
 
 void LandingBounce::OnContactBegin(const Contact& contact) {
@@ -44,8 +44,11 @@ void LandingBounce::OnContactBegin(const Contact& contact) {
   // turn that lays its long axis flat, spread over the time the bounce keeps it up.
   const Vec3 axis = transform().rotation() * Vec3(0.0f, 1.0f, 0.0f);
   const float toFlat = std::asin(std::clamp(std::abs(axis.y), 0.0f, 1.0f));
-  const float airborne = 2.0f * up / kGravity;
-  const float way = axis.x * axis.y != 0.0f ? (axis.x * axis.y > 0.0f ? -1.0f : 1.0f) : (along.x >= 0.0f ? -1.0f : 1.0f);
+  const PhysicsSystem* physics = engine().system<PhysicsSystem>();
+  const float gravity = physics ? -physics->gravity().y : 9.81f;
+  const float airborne = gravity > 0.0f ? 2.0f * up / gravity : 0.0f;
+  const float lean = axis.x * axis.y;  // the turn that lessens it lays the axis down
+  const float way = lean != 0.0f ? (lean > 0.0f ? -1.0f : 1.0f) : (along.x >= 0.0f ? -1.0f : 1.0f);
   const float turn = std::min(spin, toFlat / std::max(airborne, 0.1f));
   body->set_angularVelocity(Vec3(0.0f, 0.0f, way * turn));
   recentVelocity_.fill(Vec3(0.0f));  // one impact, one bounce

@@ -4,6 +4,7 @@
 // throw's landing area in view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/automation_client.h"
