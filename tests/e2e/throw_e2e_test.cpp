@@ -123,8 +123,9 @@ TEST(ThrowE2E, EveryFamilyComesToStickByItsStickingPart) {
   }
 }
 
-// A strong racing throw climbs far above the road: the camera keeps the object and the spot it
-// comes down on inside the screen the whole way (replayed: the same seed throws the same).
+// A strong racing throw climbs far above the road: the camera keeps the object inside the screen
+// the whole way, and the spot where it ends up (bounce included) from a quarter of a second in,
+// once the camera has turned to look ahead (replayed: the same seed throws the same).
 TEST(ThrowE2E, AStrongThrowKeepsItsLandingAreaInView) {
   const auto play = [](const Json& landing, Json* landed) {
     TempDir data;
@@ -140,8 +141,9 @@ TEST(ThrowE2E, AStrongThrowKeepsItsLandingAreaInView) {
       const Json object = Player(game);
       highest = std::max(highest, object["position"][1].get<float>());
       Json points = Json::array({object["position"]});
-      if (!landing.is_null()) points.push_back(landing);
-      for (const Json& p : game.Send({{"op", "project"}, {"points", points}})["points"]) {
+      if (!landing.is_null() && f >= 15) points.push_back(landing);
+      const Json projected = game.Send({{"op", "project"}, {"points", points}});
+      for (const Json& p : projected["points"]) {
         EXPECT_GT(p[0].get<float>(), 0.0f) << "frame " << f;
         EXPECT_LT(p[0].get<float>(), 1080.0f) << "frame " << f;
         EXPECT_GT(p[1].get<float>(), 0.0f) << "frame " << f;
