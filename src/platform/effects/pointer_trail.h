@@ -40,7 +40,11 @@ class PointerTrail : public Component {
 };
 
 template <class F> void PointerTrail::Dots(float pixelsPerUnit, int maxDots, F&& f) const {
+  // Thick and bright at the finger, thinning along the stroke and fading with age.
   const float full = width * 0.5f * pixelsPerUnit;
+  float total = 0.0f;
+  for (int i = 0; i + 1 < count_; ++i) total += Length(At(i + 1).position - At(i).position);
+  float along = 0.0f;
   int dots = 0;
   for (int i = 0; i + 1 < count_ && dots < maxDots; ++i) {
     const Point& a = At(i);
@@ -48,13 +52,15 @@ template <class F> void PointerTrail::Dots(float pixelsPerUnit, int maxDots, F&&
     const float ageA = static_cast<float>(now_ - a.time) / seconds, ageB = static_cast<float>(now_ - b.time) / seconds;
     if (ageA >= 1.0f) break;
     const float length = Length(b.position - a.position);
-    const float step = std::max(1.5f, full * (1.0f - ageA) * 0.4f);
-    for (float s = 0.0f; s < length && dots < maxDots; s += step, ++dots) {
+    for (float s = 0.0f; s < length && dots < maxDots; ++dots) {
       const float k = length > 0.0f ? s / length : 0.0f;
-      const float age = std::min(1.0f, ageA + (ageB - ageA) * k);
-      const float left = 1.0f - age;
-      f(a.position + (b.position - a.position) * k, full * left, color.a * left);
+      const float left = 1.0f - std::min(1.0f, ageA + (ageB - ageA) * k);
+      const float taper = total > 0.0f ? 1.0f - 0.8f * (along + s) / total : 1.0f;
+      const float radius = full * left * taper;
+      f(a.position + (b.position - a.position) * k, radius, color.a * left);
+      s += std::max(1.5f, radius * 0.5f);
     }
+    along += length;
   }
 }
 
