@@ -66,16 +66,8 @@ ParticlePass::ParticlePass() {
   uRight_ = gl::Uniform(program_, "u_right");
   uUp_ = gl::Uniform(program_, "u_up");
   uEye_ = gl::Uniform(program_, "u_eye");
-  glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  for (GLuint a = 0; a < 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
-    glVertexAttribDivisor(a, 1);
-  }
-  glBindVertexArray(0);
+  vao_ = gl::Vec4Stream(vbo_, 4, sizeof(Instance), true);
   emitters_.reserve(32);
   instances_.reserve(1024);
 }
@@ -106,13 +98,7 @@ int ParticlePass::Draw(Engine& engine, const Camera& camera, const Mat4& viewPro
     }
   }
   if (instances_.empty()) return 0;
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  const size_t bytes = instances_.size() * sizeof(Instance);
-  if (bytes > capacity_) {
-    capacity_ = std::max(bytes, capacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+  gl::Stream(vbo_, instances_.data(), instances_.size() * sizeof(Instance), capacity_);
   glUseProgram(program_);
   glUniformMatrix4fv(uViewProjection_, 1, GL_FALSE, &viewProjection[0][0]);
   const Transform& view = camera.transform();

@@ -344,13 +344,7 @@ void Renderer::Impl::Gather() {
   // Instances in draw order, uploaded once for both passes.
   instances.clear();
   for (const DrawItem& i : items) instances.push_back(i.instance);
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  const size_t bytes = instances.size() * sizeof(Instance);
-  if (bytes > instanceCapacity) {
-    instanceCapacity = std::max(bytes, instanceCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  gl::Stream(instanceVbo, instances.data(), instances.size() * sizeof(Instance), instanceCapacity);
 }
 
 void Renderer::Impl::DrawInstanced(bool depthOnly, int& calls) {

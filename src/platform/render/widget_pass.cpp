@@ -152,15 +152,8 @@ WidgetPass::WidgetPass(GlyphAtlas& atlas, Pictures& pictures) : atlas_(atlas), p
   uScreen_ = gl::Uniform(program_, "u_screen");
   uAtlas_ = gl::Uniform(program_, "u_atlas");
   uPicture_ = gl::Uniform(program_, "u_picture");
-  glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  for (GLuint a = 0; a < 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
-  }
-  glBindVertexArray(0);
+  vao_ = gl::Vec4Stream(vbo_, 4, sizeof(Vertex), false);
   const uint32_t white = 0xFFFFFFFFu;
   white_ = gl::Texture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, &white);
   vertices_.reserve(8192);
@@ -337,13 +330,7 @@ int WidgetPass::Flush(Vec2 screen) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_.ok() ? atlas_.texture() : white_);
   glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  const size_t bytes = vertices_.size() * sizeof(Vertex);
-  if (bytes > capacity_) {
-    capacity_ = std::max(bytes, capacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+  gl::Stream(vbo_, vertices_.data(), vertices_.size() * sizeof(Vertex), capacity_);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
