@@ -44,8 +44,12 @@ void PlayFeel::ShowFlipLabel(const Vec3& at) {
   const Canvas* canvas = rect ? rect->canvas() : nullptr;
   const Vec3 screen = camera->WorldToScreenPoint(at);
   if (!canvas || screen.z <= 0.0f) return;
-  // Beside the object, in canvas units from the canvas's bottom-left corner.
-  rect->anchoredPosition = Vec2(screen.x, screen.y) / canvas->ScaleFactor() + flipLabelOffset;
+  // Beside the object, in canvas units from the canvas's bottom-left corner, kept on screen.
+  const float scale = canvas->ScaleFactor();
+  const Vec2 area = engine().screenSize() / scale;
+  const Vec2 margin = rect->size() * 0.5f + Vec2(0.0f, rect->size().y * 1.5f);  // room to rise
+  const Vec2 beside = Vec2(screen.x, screen.y) / scale + flipLabelOffset;
+  rect->anchoredPosition = glm::clamp(beside, rect->size() * 0.5f, glm::max(rect->size() * 0.5f, area - margin));
   tween->Play();
 }
 

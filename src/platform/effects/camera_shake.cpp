@@ -28,6 +28,10 @@ void CameraShake::Kick(const Vec3& offset) {
   kickAge_ = 0.0f;
 }
 
+void CameraShake::OnStart() {
+  if (!Effects::Of(engine())) set_enabled(false);
+}
+
 void CameraShake::OnFrame() {
   if (trauma_ <= 0.0f && kickAge_ >= kickSeconds) {
     offset_ = Vec3(0.0f);

@@ -29,6 +29,7 @@ class CameraShake : public Component {
   // The view matrix as drawn: `view` moved by the shake.
   Mat4 Apply(const Mat4& view) const;
 
+  void OnStart() override;
   void OnFrame() override;
   static void Describe(TypeBuilder<CameraShake>& t);
 

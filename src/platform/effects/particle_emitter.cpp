@@ -23,6 +23,7 @@ float EaseInOut(float t) { return t * t * (3.0f - 2.0f * t); }
 }  // namespace
 
 void ParticleEmitter::OnStart() {
+  if (!Effects::Of(engine())) set_enabled(false);  // nothing to move, ever
   onWidget_ = GetComponent<WidgetRect>() != nullptr;
   // Each emitter its own sequence, from its name: the same every run.
   uint64_t seed = 1469598103934665603ull;
