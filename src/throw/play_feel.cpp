@@ -1,5 +1,7 @@
 #include "throw/play_feel.h"
 
+#include <algorithm>
+
 #include "platform/audio/audio.h"
 #include "platform/content/component_types.h"
 #include "platform/effects/camera_shake.h"
@@ -47,9 +49,11 @@ void PlayFeel::ShowFlipLabel(const Vec3& at) {
   // Beside the object, in canvas units from the canvas's bottom-left corner, kept on screen.
   const float scale = canvas->ScaleFactor();
   const Vec2 area = engine().screenSize() / scale;
-  const Vec2 margin = rect->size() * 0.5f + Vec2(0.0f, rect->size().y * 1.5f);  // room to rise
+  const Vec2 half = rect->size() * 0.5f;
+  const Vec2 high = area - half - Vec2(0.0f, rect->size().y * 1.5f);  // room to rise
   const Vec2 beside = Vec2(screen.x, screen.y) / scale + flipLabelOffset;
-  rect->anchoredPosition = glm::clamp(beside, rect->size() * 0.5f, glm::max(rect->size() * 0.5f, area - margin));
+  rect->anchoredPosition = Vec2(std::clamp(beside.x, half.x, std::max(half.x, high.x)),
+                                std::clamp(beside.y, half.y, std::max(half.y, high.y)));
   tween->Play();
 }
 
