@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -75,21 +76,37 @@ std::filesystem::path WriteContent() {
   return dir;
 }
 
-void BM_RenderGameplayFrame(benchmark::State& state) {
+// The scene of WriteContent() loaded offscreen at a quality level, with a renderer; null (and
+// the benchmark skipped) when it cannot be.
+struct Bench {
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Engine> engine;
+  Renderer* renderer = nullptr;
+};
+std::optional<Bench> OpenBench(benchmark::State& state, int level) {
   std::string error;
-  auto window = Window::Open(Window::Mode::Offscreen, Vec2(1080, 2340), error);
-  if (!window) {
+  Bench b;
+  b.window = Window::Open(Window::Mode::Offscreen, Vec2(1080, 2340), error);
+  if (!b.window) {
     state.SkipWithError(error.c_str());
-    return;
+    return std::nullopt;
   }
-  Quality::SetLevel(static_cast<int>(state.range(0)));
-  Engine engine(EngineConfig{WriteContent(), Vec2(1080, 2340), Preferences::InMemory()});
-  RegisterAllTypes(engine.types());
-  if (!engine.LoadSceneNow("Play")) {
+  Quality::SetLevel(level);
+  b.engine = std::make_unique<Engine>(EngineConfig{WriteContent(), Vec2(1080, 2340), Preferences::InMemory()});
+  RegisterAllTypes(b.engine->types());
+  if (!b.engine->LoadSceneNow("Play")) {
     state.SkipWithError("scene did not load");
-    return;
+    return std::nullopt;
   }
-  Renderer* renderer = engine.AddSystem(Renderer::Create(engine));
+  b.renderer = b.engine->AddSystem(Renderer::Create(*b.engine));
+  return b;
+}
+
+void BM_RenderGameplayFrame(benchmark::State& state) {
+  auto bench = OpenBench(state, static_cast<int>(state.range(0)));
+  if (!bench) return;
+  Engine& engine = *bench->engine;
+  Renderer* renderer = bench->renderer;
   for (int i = 0; i < 5; ++i) engine.RunFrame(1.0f / 60.0f);  // warm caches: glyphs, meshes, targets
   renderer->Finish();
   for (auto _ : state) {
@@ -109,20 +126,10 @@ BENCHMARK(BM_RenderGameplayFrame)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMicr
 // Whole frames (logic, particle motion, render) with the bursts of the scene alive, or without.
 void BM_FrameWithEffects(benchmark::State& state) {
   const bool bursts = state.range(0) != 0;
-  std::string error;
-  auto window = Window::Open(Window::Mode::Offscreen, Vec2(1080, 2340), error);
-  if (!window) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  Quality::SetLevel(3);
-  Engine engine(EngineConfig{WriteContent(), Vec2(1080, 2340), Preferences::InMemory()});
-  RegisterAllTypes(engine.types());
-  if (!engine.LoadSceneNow("Play")) {
-    state.SkipWithError("scene did not load");
-    return;
-  }
-  Renderer* renderer = engine.AddSystem(Renderer::Create(engine));
+  auto bench = OpenBench(state, 3);
+  if (!bench) return;
+  Engine& engine = *bench->engine;
+  Renderer* renderer = bench->renderer;
   Effects::Install(engine);
   if (bursts) {
     std::vector<ParticleEmitter*> emitters;
