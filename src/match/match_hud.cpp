@@ -128,8 +128,9 @@ void MatchHud::ShowSpectating(const std::string& name) {
 
 void MatchHud::ShowOnlineEnd(const std::string& place, int coins, const std::string& rating) {
   SetActive(onlineEndPanel, true);
+  Play(cardSound);
   SetText(onlineEndPlaceText, place);
-  SetText(onlineEndCoinsText, std::to_string(coins));
+  ShowCoins(onlineEndCoinsText, coins);
   SetText(onlineEndRatingText, rating);
 }
 
