@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
   app.add_option("--name", options.name, "Node name, the prefix of the room names it gives")->capture_default_str();
   app.add_option("--max-peers", options.maxPeers, "Most peers at once (ENet allows up to 4095)")
       ->check(CLI::Range(1, 4095))->capture_default_str();
+  app.add_option("--max-handshakes", options.maxHandshakes,
+                 "Most connections in ENet's handshake at once; over it a random one makes way for a newcomer")
+      ->check(CLI::Range(1, 4095))->capture_default_str();
   app.add_option("--peer-timeout", peerTimeout, "Seconds of silence before a peer is dropped")
       ->check(CLI::Range(1.0, 120.0))->capture_default_str();
   app.add_option("--stats-interval", options.statsSeconds, "Seconds between stats lines (0: none)")

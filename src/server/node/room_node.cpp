@@ -11,6 +11,7 @@
 
 #include "platform/network/wire/limits.h"
 #include "server/directory/cluster_directory.h"
+#include "server/node/handshake_gate.h"
 
 namespace flipstick::server {
 
@@ -21,17 +22,8 @@ constexpr uint32_t kClientLeaving = 1;
 
 // How long a dropped peer has to acknowledge its disconnect before its slot is taken back.
 constexpr double kGoodbyeSeconds = 2.0;
-// Connects that never complete must not fill the slots: the sweep resets a connection still
-// half-open after a second (a real handshake takes one round trip), and keeps at most a few
-// half-open at once from one address and port (one socket connecting over and over).
-constexpr double kHalfOpenSweepSeconds = 0.25;
-constexpr double kHalfOpenSeconds = 1.0;
-constexpr int kHalfOpenPerSocket = 16;
-
-bool IsHalfOpen(const ENetPeer& peer) {
-  return peer.state == ENET_PEER_STATE_CONNECTING || peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
-         peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
-}
+// How often handshakes past their deadline are reset.
+constexpr double kHandshakeSweepSeconds = 0.1;
 
 std::string AddressText(const ENetAddress& address) {
   char ip[64] = "?";
@@ -62,13 +54,6 @@ struct RoomNode::Peers {
     double deadline;
   };
   std::vector<Leaving> leaving;
-  // Connections seen half-open (ENet's handshake not finished): by slot, the connect id and
-  // when the sweep first saw it.
-  struct HalfOpen {
-    uint32_t connectId;
-    double since;
-  };
-  std::unordered_map<size_t, HalfOpen> halfOpen;
   double lastSweep = 0;
 };
 
@@ -125,6 +110,7 @@ RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t
     : options_(options),
       log_(std::move(log)),
       host_(host),
+      gate_(std::make_unique<HandshakeGate>(host, options.maxHandshakes, options.handshakeSeconds)),
       port_(port),
       directory_(MakeDirectory(options, log_)),
       cluster_(dynamic_cast<ClusterDirectory*>(directory_.get())),
@@ -146,6 +132,7 @@ void RoomNode::Poll(uint32_t waitMs) {
   ENetEvent event;
   double batchTaken = 0;
   uint64_t received = 0;
+  const HandshakeGate::Servicing servicing(*gate_);
   // Bounded, so a flood cannot starve the sending half of the loop.
   for (int handled = 0; handled < 4096; ++handled) {
     const int got = handled == 0 ? enet_host_service(host_, &event, waitMs) : enet_host_check_events(host_, &event);
@@ -184,33 +171,14 @@ void RoomNode::Poll(uint32_t waitMs) {
   }
   const double now = NodeClockSeconds();
   rules_.Tick(now);
-  if (now - peers_->lastSweep >= kHalfOpenSweepSeconds) SweepHalfOpen(now);
+  if (now - peers_->lastSweep >= kHandshakeSweepSeconds) {
+    peers_->lastSweep = now;
+    gate_->Sweep(now);
+  }
   Flush();
   if (cluster_ && now >= nextHeartbeat_) Heartbeat(now);
   if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
   if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
-}
-
-void RoomNode::SweepHalfOpen(double now) {
-  peers_->lastSweep = now;
-  std::unordered_map<size_t, Peers::HalfOpen> seen;
-  std::unordered_map<uint64_t, int> perSocket;
-  size_t reset = 0;
-  for (size_t slot = 0; slot < host_->peerCount; ++slot) {
-    ENetPeer& peer = host_->peers[slot];
-    if (!IsHalfOpen(peer)) continue;
-    const auto before = peers_->halfOpen.find(slot);
-    const double since = before != peers_->halfOpen.end() && before->second.connectId == peer.connectID ? before->second.since : now;
-    const uint64_t socket = uint64_t(peer.address.host) << 16 | peer.address.port;
-    if (now - since > kHalfOpenSeconds || ++perSocket[socket] > kHalfOpenPerSocket) {
-      enet_peer_reset(&peer);
-      ++reset;
-    } else {
-      seen[slot] = {peer.connectID, since};
-    }
-  }
-  peers_->halfOpen = std::move(seen);
-  if (reset > 0) log_("reset " + std::to_string(reset) + " connections that never completed");
 }
 
 void RoomNode::Flush() {
@@ -273,6 +241,11 @@ void RoomNode::LogStats(double now) {
        << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
        << ", dropped " << c.drops - statsBase_.drops << ", held p50 " << turnaround_.Percentile(0.5) * 1e6
        << " us p99 " << turnaround_.Percentile(0.99) * 1e6 << " us";
+  const HandshakeCounters& h = gate_->counters();
+  if (h.evicted + h.expired + h.refused > handshakeBase_.evicted + handshakeBase_.expired + handshakeBase_.refused)
+    line << ", handshakes unfinished: " << h.expired - handshakeBase_.expired << " timed out, "
+         << h.evicted - handshakeBase_.evicted << " made way, " << h.refused - handshakeBase_.refused << " refused";
+  handshakeBase_ = h;
   if (cluster_) {
     line << ", directory " << (cluster_->online() ? "online" : "OFFLINE") << " "
          << (cluster_->roundTrips() - redisBase_) / seconds << " Redis calls/s";

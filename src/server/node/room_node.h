@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "server/room/room_directory.h"
+#include "server/node/handshake_gate.h"
 #include "server/node/turnaround.h"
+#include "server/room/room_directory.h"
 #include "server/room/room_service.h"
 
 struct _ENetHost;
@@ -21,6 +22,10 @@ struct NodeOptions {
   uint16_t port = 27650;         // 0: any free port (see RoomNode::port)
   std::string name = "node";     // prefix of the room names this node gives
   size_t maxPeers = 4000;        // ENet allows at most 4095 per host
+  // Connections still in ENet's handshake at once, and how long one may take (see
+  // HandshakeGate): a flood of connects from forged addresses cannot take the free slots.
+  size_t maxHandshakes = 256;
+  double handshakeSeconds = 1.0;
   uint32_t peerTimeoutMs = 5000; // a silent peer is dropped after this
   double statsSeconds = 10.0;    // period of the stats log line; 0: none
   // Where clients reach this node, as a directory shared by several nodes lists it; and that
@@ -56,17 +61,18 @@ class RoomNode {
   const RoomService& rules() const { return rules_; }
   // Since the last stats line (or since the start, with no stats lines).
   const Turnaround& turnaround() const { return turnaround_; }
+  const HandshakeGate& handshakes() const { return *gate_; }
 
  private:
   RoomNode(const NodeOptions& options, Log log, _ENetHost* host, uint16_t port);
   void Flush();
-  void SweepHalfOpen(double now);
   void LogStats(double now);
   void Heartbeat(double now);
 
   NodeOptions options_;
   Log log_;
   _ENetHost* host_;
+  std::unique_ptr<HandshakeGate> gate_;
   uint16_t port_;
   std::unique_ptr<RoomDirectory> directory_;  // this node's own, or the cluster's
   ClusterDirectory* cluster_ = nullptr;        // directory_, when this node is part of a cluster
@@ -78,6 +84,7 @@ class RoomNode {
   double lastStats_ = 0;
   ServiceCounters statsBase_;
   uint64_t redisBase_ = 0;
+  HandshakeCounters handshakeBase_;
   Turnaround turnaround_;
 };
 
