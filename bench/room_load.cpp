@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     server::NodeOptions options;
     options.host = "127.0.0.1";
     options.port = 0;
-    options.maxPeers = 4095;
+    options.maxPeers = std::max(4095, botCount + 64);  // over 4095: several hosts on the one port
     options.statsSeconds = 0;
     options.peerTimeoutMs = 10000;
     std::string error;

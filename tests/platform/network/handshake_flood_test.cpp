@@ -143,7 +143,7 @@ TEST(HandshakeFlood, PlayersPlayOnAndANewcomerGetsInWhileForgedConnectsPourIn) {
   stop = true;
   serving.join();
   // The flood met the gate: handshakes made way for newer ones.
-  EXPECT_GT(node->handshakes().counters().evicted, 0u) << node->handshakes().counters().admitted << " admitted, " << node->handshakes().counters().refused << " refused, " << node->handshakes().counters().expired << " expired";
+  EXPECT_GT(node->handshakeCounters().evicted, 0u) << node->handshakeCounters().admitted << " admitted, " << node->handshakeCounters().refused << " refused, " << node->handshakeCounters().expired << " expired";
 }
 
 }  // namespace
