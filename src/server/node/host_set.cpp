@@ -9,6 +9,20 @@
 
 namespace flipstick::server {
 
+namespace {
+
+// ENet asks for 256 KiB socket buffers: at a node's rate (over 100 000 datagrams a second) that
+// is a few milliseconds of traffic, and a loop held up longer (a busy machine) loses datagrams
+// in the kernel. The kernel caps these at net.core.rmem_max / wmem_max.
+constexpr int kSocketBufferBytes = 4 << 20;
+
+void WidenBuffers(ENetHost* host) {
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+}
+
+}  // namespace
+
 HostSet HostSet::Open(const std::string& host, uint16_t port, size_t maxPeers, size_t channels, std::string& error) {
   HostSet set;
   ENetAddress address{};
@@ -55,6 +69,7 @@ HostSet HostSet::Open(const std::string& host, uint16_t port, size_t maxPeers, s
     error = "cannot listen on " + host + ":" + std::to_string(port) + " (in use?)";
     return set;
   }
+  for (ENetHost* made : set.hosts_) WidenBuffers(made);
   ENetAddress bound{};
   enet_socket_get_address(set.hosts_.front()->socket, &bound);
   set.port_ = bound.port;

@@ -157,6 +157,10 @@ void RoomNode::Service(ENetHost* host, uint32_t waitMs, double& batchTaken, uint
         const PeerId id = nextPeerId_++;
         event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         enet_peer_timeout(event.peer, 0, options_.peerTimeoutMs, options_.peerTimeoutMs);
+        // No throttling of unreliable packets, either way (ENet tells the client): ENet drops
+        // a share of them while round trips rise, which for motion of a few kilobytes a second
+        // only makes play jerkier on a busy link or server.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         peers_->byId[id] = event.peer;
         rules_.Connected(id, AddressText(event.peer->address), now);
         break;
