@@ -67,7 +67,7 @@ class RoomNode {
 
  private:
   RoomNode(const NodeOptions& options, Log log, HostSet hosts);
-  // Takes what `host` has for the rules; false when it had nothing.
+  // Hands what `host` received to the rules (waiting up to `waitMs` for it).
   void Service(_ENetHost* host, uint32_t waitMs, double& batchTaken, uint64_t& received);
   void Flush();
   void LogStats(double now);
