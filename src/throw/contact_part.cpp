@@ -57,7 +57,7 @@ void ContactPart::OnTriggerEnter(const TriggerContact& contact) {
   if (!contact.otherObject || !contact.CompareTag(tags::kMainObject)) return;
   ThrowObject* thrown = owner.get();
   if (!thrown || (armedByThrow_ && !PointsDown())) return;
-  thrown->Land();
+  thrown->Land(transform().position());
 }
 
 void ContactPart::Describe(TypeBuilder<ContactPart>& t) {

@@ -2,6 +2,7 @@
 
 #include "platform/content/component_types.h"
 #include "throw/follow_camera.h"
+#include "throw/play_feel.h"
 #include "throw/contact_part.h"
 #include "throw/landing_bounce.h"
 #include "throw/template_data.h"
@@ -14,6 +15,7 @@ void RegisterThrowTypes(ComponentTypes& types) {
   types.Register<ContactPart>("ContactPart");
   types.Register<LandingBounce>("LandingBounce");
   types.Register<FollowCamera>("FollowCamera");
+  types.Register<PlayFeel>("PlayFeel");
   types.Register<SkinFamilies>("SkinFamilies");
   types.Register<StartPoses>("StartPoses");
   types.Register<PiecePlacement>("PiecePlacement");
