@@ -31,8 +31,23 @@ class Merger {
           base.erase(sameIndex);
         continue;
       }
-      if (same) MergeObject(*same, object, at);
-      else base.push_back(object);
+      if (!object.contains("before")) {
+        if (same) MergeObject(*same, object, at);
+        else base.push_back(object);
+        continue;
+      }
+      // An added object may go ahead of a sibling of the base, to draw under it.
+      size_t ahead = base.size();
+      if (object["before"].is_string())
+        for (size_t b = 0; b < base.size() && ahead == base.size(); ++b)
+          if (base[b].is_object() && base[b].value("name", Json()) == object["before"]) ahead = b;
+      if (same) Fail(at + "/before", "expected \"before\" on an added object only");
+      else if (ahead == base.size()) Fail(at + "/before", "expected the name of an object of the same level of the base");
+      else {
+        Json added = object;
+        added.erase("before");
+        base.insert(base.begin() + static_cast<std::ptrdiff_t>(ahead), std::move(added));
+      }
     }
   }
 

@@ -6,7 +6,8 @@
 //     into it: its keys replace the base's; its components are merged by type (fields replace
 //     those of the base's first component of that type, a new type is added at the end); its
 //     children are merged the same way, level by level. {"name": "X", "remove": true} drops X.
-//   - Any other object is added after the base's objects of that level.
+//   - Any other object is added after the base's objects of that level, or, with
+//     "before": "Sibling", ahead of that object of the base (so that it draws under it).
 //   - "environment" keys replace the base's.
 // "extends" may also list several scenes: the first is the base, and each later one (a part
 // several scenes share, kept in a folder of content/scenes so that it is not a scene of its

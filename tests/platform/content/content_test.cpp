@@ -187,7 +187,8 @@ TEST_F(ContentTest, AScenePlaysItsBaseWithItsPartsAndItsOwnObjectsMergedIn) {
     {"name": "Canvas", "children": [{"name": "Search", "components": [{"type": "Everything", "target": "Manager"}]}]}]})");
   WriteScene("Variant", R"({"extends": ["Base", "parts/Shared"], "environment": {"fogEnd": 80}, "objects": [
     {"name": "Manager", "components": [{"type": "Everything", "speed": 5}]},
-    {"name": "Canvas", "children": [{"name": "Hud", "active": false}, {"name": "Tutorial", "remove": true}]},
+    {"name": "Canvas", "children": [{"name": "Hud", "active": false}, {"name": "Tutorial", "remove": true},
+                                    {"name": "Banner", "before": "Hud"}]},
     {"name": "Offline", "remove": true},
     {"name": "Extra"}]})");
   Start();
@@ -203,6 +204,10 @@ TEST_F(ContentTest, AScenePlaysItsBaseWithItsPartsAndItsOwnObjectsMergedIn) {
   EXPECT_FALSE(engine_->Find("Canvas/Hud")->activeSelf());
   EXPECT_EQ(engine_->Find("Canvas/Hud")->transform().localPosition(), Vec3(1, 1, 1));
   EXPECT_EQ(engine_->Find("Canvas/Tutorial"), nullptr);
+  // Drawn in order: the banner under the HUD, the part's search panel over it.
+  std::vector<std::string> order;
+  for (Transform* child : engine_->Find("Canvas")->transform().children()) order.push_back(child->object().name());
+  EXPECT_EQ(order, (std::vector<std::string>{"Banner", "Hud", "Search"}));
   EXPECT_EQ(engine_->Find("Offline"), nullptr);
   EXPECT_NE(engine_->Find("Extra"), nullptr);
   EXPECT_EQ(engine_->activeScene().environment().value("fogStart", 0), 30);
@@ -223,6 +228,8 @@ TEST_F(ContentTest, ABadExtensionIsAnErrorOfItsOwnFileNotAHang) {
       {R"({"extends": "Base", "objects": [{"name": "Gone", "remove": true}]})", "/objects/0/name", "object of the base scene to remove"},
       {R"({"extends": "Base", "objects": [{"name": "A", "remove": true, "active": false}]})", "/objects/0/remove", "beside the name alone"},
       {R"({"extends": "Base", "objects": [{"components": []}]})", "/objects/0", "object with a name"},
+      {R"({"extends": "Base", "objects": [{"name": "B", "before": "Z"}]})", "/objects/0/before", "same level of the base"},
+      {R"({"extends": "Base", "objects": [{"name": "A", "before": "A"}]})", "/objects/0/before", "added object only"},
       {R"({"extends": "Base", "objects": [{"name": "A", "components": [{"count": 2}]}]})", "/objects/0/components/0", "a component"},
       {R"({"extends": "Base", "objects": [{"name": "A", "components": [{"type": "Everything", "count": 1.5}]}]})",
        "/objects/0/components/0/count", "whole number"},

@@ -1,0 +1,158 @@
+// Online matches as players play them: real game processes (headless, driven through the
+// automation protocol) on the real room service, on a free loopback port. From the menu through
+// the search and the countdown into play, with every player's object on every screen, and a
+// throw seen on the other screen as its owner threw it.
+#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/online_players.h"
+
+namespace flipstick::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string kStatus = "Canvas/Online/SearchingForPlayer/Status";
+const std::string kSearchTime = "Canvas/Online/SearchingForPlayer/TimeSearchingForPlayer/Time";
+constexpr float kTeleportDistance = 2.0f;  // a copy further than this from its owner jumps
+
+std::string MatchState(OnlineGame& g) {
+  const Json r = g.Send({{"op", "get"}, {"path", "GameManager"}, {"component", "MatchManager"}, {"field", "state"}});
+  return r.value("value", "<no match>");
+}
+
+double Gap(const Position& a, const Position& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+class OnlineMatchE2E : public ::testing::Test {
+ protected:
+  void Seat(int players) {
+    table_ = std::make_unique<OnlineTable>(players);
+    ASSERT_TRUE(table_->serverRunning()) << table_->server().log();
+  }
+  bool AllIn(const std::string& scene) {
+    for (OnlineGame* g : table_->playing())
+      if (g->scene() != scene) return false;
+    return true;
+  }
+  bool AllPlaying() {
+    for (OnlineGame* g : table_->playing())
+      if (MatchState(*g) != "Playing") return false;
+    return true;
+  }
+  // Every player in the online scene of `typeGame`, the countdown over.
+  void StartMatch(int typeGame, int sizeRoom, const std::string& scene) {
+    table_->EnterFromMenu(typeGame, sizeRoom);
+    ASSERT_TRUE(table_->StepUntil([&] { return AllIn(scene); }, 180)) << "the menu's fade never loaded " << scene;
+    ASSERT_TRUE(table_->StepUntil([&] { return AllPlaying(); }, 900)) << "the match never started: " << Statuses();
+  }
+  std::string Statuses() {
+    std::string all;
+    for (OnlineGame* g : table_->playing()) all += "\n  " + g->name() + ": " + MatchState(*g) + ", \"" + g->Text(kStatus) + "\"";
+    return all;
+  }
+  std::unique_ptr<OnlineTable> table_;
+};
+
+// The first player searches alone (the room's count, the timer, the dots), the second joins,
+// and both count down "READY", "START" together into play, each with both objects.
+TEST_F(OnlineMatchE2E, TwoPlayersFromTheMenuSearchCountDownAndPlayTogether) {
+  Seat(2);
+  OnlineGame& first = table_->game(0);
+  OnlineGame& second = table_->game(1);
+  first.SetInt("TypeGame", 1);
+  ASSERT_EQ(first.Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
+  first.Step(70);
+  ASSERT_TRUE(first.Click("Canvas/ButtonStart"));
+  first.Step(1);
+  ASSERT_TRUE(first.Click("Canvas/PanelModeGame/Card/Room2"));
+  EXPECT_EQ(first.Pref("SizeRoom"), 2);
+  std::string status;
+  for (int i = 0; i < 200 && status.rfind("SEARCHING FOR PLAYER [1/2]", 0) != 0; ++i) {
+    first.Step(3);
+    status = first.Text(kStatus);
+  }
+  EXPECT_EQ(first.scene(), "Gameplay2Multiplayer");
+  EXPECT_EQ(first.Pref("ModeGame"), "KestravoTypeGame1SizeRoom2");
+  ASSERT_EQ(status.rfind("SEARCHING FOR PLAYER [1/2]", 0), 0u) << status;
+  first.Step(70);  // more than a second alone
+  EXPECT_EQ(first.Text(kSearchTime), "00:01");
+  EXPECT_EQ(first.Text("Canvas/Online/Ping").rfind("PING: ", 0), 0u);
+  const std::string dots = first.Text(kStatus).substr(std::string("SEARCHING FOR PLAYER [1/2]").size());
+  EXPECT_TRUE(dots == "" || dots == " ." || dots == " . ." || dots == " . . .") << dots;
+  EXPECT_EQ(MatchState(first), "SearchingForPlayers");
+
+  second.SetInt("TypeGame", 1);
+  ASSERT_EQ(second.Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
+  second.Step(70);
+  ASSERT_TRUE(second.Click("Canvas/ButtonStart"));
+  second.Step(1);
+  ASSERT_TRUE(second.Click("Canvas/PanelModeGame/Card/Room2"));
+  bool ready[2] = {false, false}, started[2] = {false, false};
+  ASSERT_TRUE(table_->StepUntil([&] {
+    for (int i = 0; i < 2; ++i) {
+      const std::string s = table_->game(i).Text(kStatus);
+      ready[i] |= s == "READY";
+      started[i] |= s == "START";
+    }
+    return AllPlaying();
+  }, 1200)) << "the match never started";
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(ready[i]) << i;
+    EXPECT_TRUE(started[i]) << i;
+    // The search group went with the countdown.
+    EXPECT_EQ(table_->game(i).Text(kStatus), "<not shown>");
+  }
+  // Both objects on both screens, each owned by its player.
+  const std::string own1 = first.OwnPlayer(), own2 = second.OwnPlayer();
+  ASSERT_FALSE(own1.empty());
+  ASSERT_FALSE(own2.empty());
+  EXPECT_NE(own1, own2);
+  for (OnlineGame* g : {&first, &second}) {
+    const auto players = g->Players();
+    EXPECT_EQ(players.size(), 2u);
+    EXPECT_TRUE(players.contains(own1) && players.contains(own2));
+  }
+}
+
+// A throw on one screen, seen on the other: the copy follows the owner's object within the
+// teleport distance all the way and comes to rest where the owner's did.
+TEST_F(OnlineMatchE2E, ARemoteCopyFollowsItsOwnersThrowAndLandsWhereItLanded) {
+  Seat(2);
+  StartMatch(0, 2, "Gameplay1Multiplayer");
+  OnlineGame& thrower = table_->game(0);
+  OnlineGame& watcher = table_->game(1);
+  const std::string object = thrower.OwnPlayer();
+  ASSERT_FALSE(object.empty());
+  table_->Step(30, true);  // the owner's object settles after the countdown
+  double largest = 0;
+  auto measure = [&] {
+    watcher.Step(1);
+    const auto owner = thrower.Players(), copy = watcher.Players();
+    ASSERT_TRUE(owner.contains(object) && copy.contains(object)) << object << " " << owner.size() << " " << copy.size() << " " << (copy.empty() ? "" : copy.begin()->first);
+    largest = std::max(largest, Gap(owner.at(object), copy.at(object)));
+    std::this_thread::sleep_for(std::chrono::microseconds(16667));
+  };
+  const Position before = thrower.Players().at(object);
+  thrower.Swipe({400, 600}, {650, 1350}, 8, measure);
+  for (int f = 0; f < 200; ++f) {
+    thrower.Step(1);
+    measure();
+  }
+  const Position landed = thrower.Players().at(object);
+  EXPECT_GT(Gap(before, landed), 1.0) << "the throw did not carry the object";
+  table_->Step(20, true);
+  const double rest = Gap(thrower.Players().at(object), watcher.Players().at(object));
+  std::printf("motion: largest gap between the owner's object and its copy %.3f units; at rest %.4f\n", largest, rest);
+  RecordProperty("largest_gap", std::to_string(largest));
+  EXPECT_LT(largest, kTeleportDistance);
+  EXPECT_LT(rest, 0.02);
+}
+
+}  // namespace
+}  // namespace flipstick::testing
