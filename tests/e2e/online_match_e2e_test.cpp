@@ -5,6 +5,8 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,9 @@ namespace {
 using Json = nlohmann::json;
 
 const std::string kStatus = "Canvas/Online/SearchingForPlayer/Status";
+const std::string kEndPlace = "Canvas/Online/EndGameMultiplayerPanel/Card/Position";
+const std::string kEndRating = "Canvas/Online/EndGameMultiplayerPanel/Card/Elo";
+const std::string kEndCoins = "Canvas/Online/EndGameMultiplayerPanel/Card/CoinRow/Coin";
 const std::string kSearchTime = "Canvas/Online/SearchingForPlayer/TimeSearchingForPlayer/Time";
 constexpr float kTeleportDistance = 2.0f;  // a copy further than this from its owner jumps
 
@@ -55,6 +60,31 @@ class OnlineMatchE2E : public ::testing::Test {
     std::string all;
     for (OnlineGame* g : table_->playing()) all += "\n  " + g->name() + ": " + MatchState(*g) + ", \"" + g->Text(kStatus) + "\"";
     return all;
+  }
+  bool AllEnded() {
+    for (OnlineGame* g : table_->playing())
+      if (g->Text(kEndPlace) == "<not shown>") return false;
+    return true;
+  }
+  // A short, steady throw forward by `g`, then three seconds of everyone's play.
+  void ThrowForward(OnlineGame& g) {
+    g.Swipe({400, 600}, {650, 1200}, 8, [&] {
+      for (OnlineGame* other : table_->playing())
+        if (other != &g) other->Step(1);
+    });
+    table_->Step(180);
+  }
+  // What a finished match shows and stores on `g`.
+  void ExpectEnd(OnlineGame& g, const std::string& place, int rating, int change) {
+    SCOPED_TRACE(g.name());
+    EXPECT_EQ(g.Text(kEndPlace), place);
+    const std::string label = std::to_string(rating) + (change >= 0 ? "[+" : "[") + std::to_string(change) + "]";
+    EXPECT_EQ(g.Text(kEndRating), label);
+    EXPECT_EQ(g.Pref("Elo"), rating);
+    EXPECT_EQ(g.Pref("ResultElo"), change);
+    EXPECT_EQ(MatchState(g), "Ended");
+    // The coins shown are the coins paid.
+    EXPECT_EQ(g.Text(kEndCoins), std::to_string(g.Pref("Coin").get<int>()));
   }
   std::unique_ptr<OnlineTable> table_;
 };
@@ -152,6 +182,104 @@ TEST_F(OnlineMatchE2E, ARemoteCopyFollowsItsOwnersThrowAndLandsWhereItLanded) {
   RecordProperty("largest_gap", std::to_string(largest));
   EXPECT_LT(largest, kTeleportDistance);
   EXPECT_LT(rest, 0.02);
+}
+
+}  // namespace
+}  // namespace flipstick::testing
+
+namespace flipstick::testing {
+namespace {
+
+// Racing to the goal: the one who throws reaches it, the one who stays is second.
+TEST_F(OnlineMatchE2E, ARaceEndsAtTheGoalWithTheFirstAndSecondPlacedAndRated) {
+  Seat(2);
+  StartMatch(0, 2, "Gameplay1Multiplayer");
+  OnlineGame& racer = table_->game(0);
+  OnlineGame& idler = table_->game(1);
+  for (int i = 0; i < 40 && !AllEnded(); ++i) {
+    ThrowForward(racer);
+    const auto p = racer.Players();
+    std::printf("throw %d: %s at %.2f %.2f %s\n", i, racer.OwnPlayer().c_str(), p.begin()->second[0], p.begin()->second[1], racer.Send({{"op", "get"}, {"path", racer.OwnPlayer()}, {"component", "ThrowObject"}, {"field", "state"}}).dump().c_str());
+  }
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 300)) << "the race never ended: " << Statuses();
+  ExpectEnd(racer, "1ST", 1005, 5);
+  ExpectEnd(idler, "2ND", 997, -3);
+  EXPECT_GT(racer.Pref("Coin").get<int>(), 0);
+  // The menu shows the new rating.
+  ASSERT_TRUE(idler.Click("Canvas/Online/EndGameMultiplayerPanel/Card/MenuButton"));
+  table_->Step(90);
+  EXPECT_EQ(idler.scene(), "Menu");
+  EXPECT_EQ(idler.Text("Canvas/Profile/Elo"), "ELO: 997[-3]");
+}
+
+// Flipping against the master's clock: the one with flips is first when the 90 s run out.
+TEST_F(OnlineMatchE2E, AFlippingMatchEndsOnTheClockWithTheFlipperFirst) {
+  Seat(2);
+  StartMatch(1, 2, "Gameplay2Multiplayer");
+  OnlineGame& flipper = table_->game(0);
+  OnlineGame& idler = table_->game(1);
+  for (int i = 0; i < 3; ++i) ThrowForward(flipper);
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 60 * 100)) << "the clock never ended the match: " << Statuses();
+  ExpectEnd(flipper, "1ST", 1005, 5);
+  ExpectEnd(idler, "2ND", 997, -3);
+}
+
+// Destroy against the clock: both end together, each placed once.
+TEST_F(OnlineMatchE2E, ADestroyMatchEndsOnTheClockWithEveryPlaceGivenOnce) {
+  Seat(2);
+  StartMatch(2, 2, "Gameplay4Multiplayer");
+  for (int i = 0; i < 4; ++i) ThrowForward(table_->game(0));
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 60 * 100)) << "the clock never ended the match: " << Statuses();
+  const bool firstWon = table_->game(0).Text(kEndPlace) == "1ST";
+  ExpectEnd(table_->game(0), firstWon ? "1ST" : "2ND", firstWon ? 1005 : 997, firstWon ? 5 : -3);
+  ExpectEnd(table_->game(1), firstWon ? "2ND" : "1ST", firstWon ? 997 : 1005, firstWon ? -3 : 5);
+}
+
+// Four players in a room of four: every place once, each rated by the four-player row.
+TEST_F(OnlineMatchE2E, FourPlayersInARoomOfFourAreEachPlacedOnceAndRatedByTheirRow) {
+  Seat(4);
+  StartMatch(1, 4, "Gameplay2Multiplayer");
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(table_->game(i).Players().size(), 4u);
+    EXPECT_EQ(table_->game(i).Pref("SizeRoom"), 4);
+  }
+  ThrowForward(table_->game(2));
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 60 * 100)) << "the clock never ended the match: " << Statuses();
+  const std::map<std::string, int> change{{"1ST", 10}, {"2ND", 5}, {"3RD", -2}, {"4RD", -6}};
+  std::set<std::string> places;
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string place = table_->game(i).Text(kEndPlace);
+    ASSERT_TRUE(change.contains(place)) << place;
+    places.insert(place);
+    ExpectEnd(table_->game(i), place, 1000 + change.at(place), change.at(place));
+  }
+  EXPECT_EQ(places.size(), 4u);
+}
+
+// A player quits mid-race: the other plays on alone, is placed first at once, and the quitter's
+// profile is charged the quit.
+TEST_F(OnlineMatchE2E, APlayerWhoQuitsMidMatchLeavesTheOtherPlacedAndIsCharged) {
+  Seat(2);
+  StartMatch(0, 2, "Gameplay1Multiplayer");
+  ThrowForward(table_->game(0));
+  EXPECT_EQ(table_->Quit(1), 0);
+  OnlineGame& stayer = table_->game(0);
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600)) << "the one left was never placed: " << Statuses();
+  ExpectEnd(stayer, "1ST", 1005, 5);
+  EXPECT_EQ(table_->game(1).StoredPref("Elo"), 985);
+}
+
+// A player quits during the countdown: charged 15 points; the other still starts, and ends first.
+TEST_F(OnlineMatchE2E, APlayerWhoQuitsDuringTheCountdownIsChargedFifteenPoints) {
+  Seat(2);
+  table_->EnterFromMenu(1, 2);
+  ASSERT_TRUE(table_->StepUntil([&] { return table_->game(1).Text(kStatus) == "READY"; }, 1200)) << Statuses();
+  EXPECT_EQ(MatchState(table_->game(1)), "Starting");
+  EXPECT_EQ(table_->Quit(1), 0);
+  EXPECT_EQ(table_->game(1).StoredPref("Elo"), 985);
+  OnlineGame& stayer = table_->game(0);
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600)) << "the one left was stuck: " << Statuses();
+  ExpectEnd(stayer, "1ST", 1005, 5);
 }
 
 }  // namespace

@@ -31,6 +31,15 @@ OnlineGame::Json OnlineGame::Pref(const std::string& key) {
   return prefs.contains(key) ? prefs[key]["value"] : Json(nullptr);
 }
 
+OnlineGame::Json OnlineGame::StoredPref(const std::string& key) {
+  // A room service address where none listens: the look leaves every room alone.
+  client_ = std::make_unique<AutomationClient>(std::vector<std::string>{
+      "--headless", "--data-dir", data_.path().string(), "--server", "127.0.0.1:9"});
+  const Json value = Pref(key);
+  client_->Quit();
+  return value;
+}
+
 bool OnlineGame::Click(const std::string& path) { return Send({{"op", "click"}, {"path", path}})["ok"] == true; }
 
 std::string OnlineGame::Text(const std::string& path) {

@@ -47,6 +47,9 @@ class OnlineGame {
   // Asks the game to quit as a player does (its quit steps run); the exit status.
   int Quit() { return client_->Quit(); }
 
+  // After Quit: the stored preference `key` of this profile, read by a fresh game on it.
+  Json StoredPref(const std::string& key);
+
   const std::string& name() const { return name_; }
   const std::filesystem::path& dataDir() const { return data_.path(); }
 
