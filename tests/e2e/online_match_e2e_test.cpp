@@ -30,6 +30,16 @@ std::string MatchState(OnlineGame& g) {
   return r.value("value", "<no match>");
 }
 
+std::string PlayerState(OnlineGame& g) {
+  const Json r = g.Send({{"op", "get"}, {"path", g.OwnPlayer()}, {"component", "ThrowObject"}, {"field", "state"}});
+  return r.value("value", "<no player>");
+}
+
+float Distance(OnlineGame& g) {
+  const Json r = g.Send({{"op", "get"}, {"path", g.OwnPlayer()}, {"component", "ThrowObject"}, {"field", "distance"}});
+  return r.value("value", -1.0f);
+}
+
 double Gap(const Position& a, const Position& b) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
@@ -190,28 +200,31 @@ TEST_F(OnlineMatchE2E, ARemoteCopyFollowsItsOwnersThrowAndLandsWhereItLanded) {
 namespace flipstick::testing {
 namespace {
 
-// Racing to the goal: the one who throws reaches it, the one who stays is second.
-TEST_F(OnlineMatchE2E, ARaceEndsAtTheGoalWithTheFirstAndSecondPlacedAndRated) {
+// Racing: both throw until their plays end (a hazard or the goal); the farther is first.
+TEST_F(OnlineMatchE2E, ARaceEndsWhenBothHaveRunWithTheFartherFirstAndTheOtherSecond) {
   Seat(2);
   StartMatch(0, 2, "Gameplay1Multiplayer");
   OnlineGame& racer = table_->game(0);
   OnlineGame& idler = table_->game(1);
-  for (int i = 0; i < 40 && !AllEnded(); ++i) {
-    ThrowForward(racer);
-    const auto p = racer.Players();
-    std::printf("throw %d: %s at %.2f %.2f %s\n", i, racer.OwnPlayer().c_str(), p.begin()->second[0], p.begin()->second[1], racer.Send({{"op", "get"}, {"path", racer.OwnPlayer()}, {"component", "ThrowObject"}, {"field", "state"}}).dump().c_str());
-  }
+  // Both race: each throws while its play runs, until the goal or a hazard ends it, or the
+  // one still racing leads.
+  for (int round = 0; round < 60 && !AllEnded(); ++round)
+    for (OnlineGame* g : {&racer, &idler})
+      if (PlayerState(*g) == "Playing") ThrowForward(*g);
   ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 300)) << "the race never ended: " << Statuses();
-  ExpectEnd(racer, "1ST", 1005, 5);
-  ExpectEnd(idler, "2ND", 997, -3);
-  EXPECT_GT(racer.Pref("Coin").get<int>(), 0);
+  const float far0 = Distance(racer), far1 = Distance(idler);
+  std::printf("race: %.1f and %.1f units\n", far0, far1);
+  OnlineGame& winner = far0 >= far1 ? racer : idler;
+  OnlineGame& second = far0 >= far1 ? idler : racer;
+  ExpectEnd(winner, "1ST", 1005, 5);
+  ExpectEnd(second, "2ND", 997, -3);
+  EXPECT_GT(winner.Pref("Coin").get<int>(), 0);
   // The menu shows the new rating.
-  ASSERT_TRUE(idler.Click("Canvas/Online/EndGameMultiplayerPanel/Card/MenuButton"));
+  ASSERT_TRUE(second.Click("Canvas/Online/EndGameMultiplayerPanel/Card/MenuButton"));
   table_->Step(90);
-  EXPECT_EQ(idler.scene(), "Menu");
-  EXPECT_EQ(idler.Text("Canvas/Profile/Elo"), "ELO: 997[-3]");
+  EXPECT_EQ(second.scene(), "Menu");
+  EXPECT_EQ(second.Text("Canvas/Profile/Elo"), "ELO: 997[-3]");
 }
-
 // Flipping against the master's clock: the one with flips is first when the 90 s run out.
 TEST_F(OnlineMatchE2E, AFlippingMatchEndsOnTheClockWithTheFlipperFirst) {
   Seat(2);
@@ -264,7 +277,7 @@ TEST_F(OnlineMatchE2E, APlayerWhoQuitsMidMatchLeavesTheOtherPlacedAndIsCharged) 
   ThrowForward(table_->game(0));
   EXPECT_EQ(table_->Quit(1), 0);
   OnlineGame& stayer = table_->game(0);
-  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600)) << "the one left was never placed: " << Statuses();
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600, true)) << "the one left was never placed: " << Statuses();
   ExpectEnd(stayer, "1ST", 1005, 5);
   EXPECT_EQ(table_->game(1).StoredPref("Elo"), 985);
 }
@@ -278,7 +291,7 @@ TEST_F(OnlineMatchE2E, APlayerWhoQuitsDuringTheCountdownIsChargedFifteenPoints) 
   EXPECT_EQ(table_->Quit(1), 0);
   EXPECT_EQ(table_->game(1).StoredPref("Elo"), 985);
   OnlineGame& stayer = table_->game(0);
-  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600)) << "the one left was stuck: " << Statuses();
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600, true)) << "the one left was stuck: " << Statuses();
   ExpectEnd(stayer, "1ST", 1005, 5);
 }
 

@@ -75,7 +75,10 @@ void OnlineGame::Swipe(std::array<int, 2> from, std::array<int, 2> to, int frame
   }
 }
 
-OnlineTable::OnlineTable(int players) : server_(0, {"--peer-timeout", "3"}) {
+// The games run unpaced, many times faster than real time, so the room hears a match's worth of
+// messages in a fraction of its seconds: the per-peer limits are raised to match.
+OnlineTable::OnlineTable(int players)
+    : server_(0, {"--peer-timeout", "3", "--packets-per-second", "100000", "--bytes-per-second", "50000000"}) {
   if (!server_.running()) return;
   for (int i = 0; i < players; ++i) {
     games_.push_back(std::make_unique<OnlineGame>(server_.address(), "PLAYER" + std::to_string(i + 1), i, i + 1));
