@@ -103,6 +103,8 @@ Routine MatchManager::CountDown() {
   if (MatchHud* panels = hud()) panels->ShowStatus("START");
   co_await WaitSeconds{0.5f};
   if (MatchHud* panels = hud()) panels->RemoveSearchGroup();
+  // A peer that started first may have ended the match meanwhile: an end is final.
+  if (state_ != MatchState::Starting) co_return;
   if (ThrowObject* thrown = player_.get()) thrown->state = PlayerState::Playing;
   state_ = MatchState::Playing;
 }

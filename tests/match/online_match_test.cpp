@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,17 @@ const char* SceneOf(GameMode mode) {
   return "";
 }
 
+// Runs an action once, in its engine's next frame: play code reaches its own match and room
+// only while its engine runs.
+class FrameAction : public Component {
+ public:
+  std::function<void()> action;
+  void OnFrame() override {
+    if (action) std::exchange(action, nullptr)();
+    engine().Destroy(&object());
+  }
+};
+
 class OnlineMatchTest : public ::testing::Test {
  protected:
   using Peer = RoomPeerEngine;
@@ -104,6 +116,8 @@ class OnlineMatchTest : public ::testing::Test {
     content_.Write("templates/Target.json", R"({"name": "Target", "tag": "ObjectGameplay4", "components": [
       {"type": "NetworkView"}, {"type": "DestroyTarget"}]})");
     content_.Write("templates/Boom.json", R"({"name": "Boom"})");
+    content_.Write("templates/Spinner.json", R"({"name": "Spinner", "components": [{"type": "NetworkView"},
+      {"type": "SpinningProp", "speed": 90}]})");
     content_.Write("templates/Road.json", R"({"name": "Road"})");
     content_.Write("templates/Prop.json", R"({"name": "Prop", "components": [{"type": "NetworkView"},
       {"type": "PiecePlacement", "startPosition": [0, 0.5, 0.25], "startRotation": [0, 30, 0], "width": 1}]})");
@@ -165,9 +179,12 @@ class OnlineMatchTest : public ::testing::Test {
     NetworkView* view = on.room->FindView(id);
     return view ? view->GetComponent<ThrowObject>() : nullptr;
   }
-  // A room message through the peer's own player object, as its play code sends it.
+  // A room message through the peer's own player object, as its play code sends it, in the
+  // peer's next frame.
   static void SendFromOwn(Peer& p, const std::string& message, std::vector<net::Value> args) {
-    p.room->Send(*Own(p).GetComponent<NetworkView>(), message, std::move(args), false);
+    p.engine->CreateObject("Action").AddComponent<FrameAction>()->action = [&p, message, args] {
+      p.room->Send(*Own(p).GetComponent<NetworkView>(), message, args, false);
+    };
   }
   static void MoveEverywhere(std::deque<Peer>& peers, int id, float x) {
     for (Peer& p : peers)
@@ -250,6 +267,10 @@ TEST_F(OnlineMatchTest, RacingPlacesSpectatingAndTheEnd) {
   ASSERT_EQ(Match(b).state(), MatchState::Playing);
   const FollowCamera* camera = b.engine->Find("Camera")->GetComponent<FollowCamera>();
   EXPECT_EQ(camera->target.get(), &CopyOn(b, idA)->transform().Find("PositionCamera")->object());
+  // The camera jumped beside the leader, at the depth of the leader's first view.
+  const Vec3 eye = b.engine->Find("Camera")->transform().position();
+  EXPECT_NEAR(eye.x, 10 + 2, 0.01f);
+  EXPECT_NEAR(eye.z, -10, 0.01f);
   EXPECT_TRUE(b.engine->Find("Canvas/Spectating")->activeSelf());
   EXPECT_EQ(TextOn(b, "Canvas/Spectating/Name"), "P1");
   EXPECT_FALSE(a.engine->Find("Canvas/Spectating")->activeSelf());
@@ -278,7 +299,7 @@ TEST_F(OnlineMatchTest, SurvivalPlacesTheLastOneAliveFirst) {
   EXPECT_EQ(Match(b).state(), MatchState::Ended);
   EXPECT_EQ(Match(a).state(), MatchState::Playing);
   outOfLives(c);
-  Frames(6);
+  FramesUntil([&] { return EndShown(a) && EndShown(b) && EndShown(c); }, 20);
   for (Peer* p : {&a, &b, &c}) EXPECT_EQ(Match(*p).state(), MatchState::Ended);
   EXPECT_EQ(TextOn(a, "Canvas/End/Place"), "1ST");
   EXPECT_EQ(TextOn(c, "Canvas/End/Place"), "2ND");
@@ -325,6 +346,24 @@ TEST_F(OnlineMatchTest, AQuitterIsChargedAndThePlayerLeftAloneWins) {
   }
 }
 
+// An end that arrives during the countdown (from a peer that started first) is final: the
+// countdown does not turn the match back into play.
+TEST_F(OnlineMatchTest, AnEndDuringTheCountdownIsFinal) {
+  Write(GameMode::Flipping);
+  Peer& a = Enter(GameMode::Flipping, 2);
+  Peer& b = Enter(GameMode::Flipping, 2);
+  FramesUntil([&] { return Match(a).state() == MatchState::Starting && Match(b).state() == MatchState::Starting; });
+  Frames(1);
+  SendFromOwn(a, "SetEndGame", {});
+  Frames(12);
+  for (Peer* p : {&a, &b}) {
+    SCOPED_TRACE(p == &a ? "the sender" : "the other");
+    EXPECT_EQ(Match(*p).state(), MatchState::Ended);
+    EXPECT_NE(Own(*p).state, PlayerState::Playing);
+    EXPECT_TRUE(EndShown(*p));
+  }
+}
+
 // Another peer started the match (only a start closes the room) and left before this one had
 // counted it: rather than wait in a room nobody can join, this peer starts too, after a grace.
 TEST_F(OnlineMatchTest, APeerSearchingInAClosedRoomStartsAfterAGrace) {
@@ -354,7 +393,7 @@ TEST_F(OnlineMatchTest, DestroyReplacementsTargetsAndScores) {
   const int spentId = ViewOf(*spent);
   spent->hitTarget = true;
   SendFromOwn(b, "SetStatusNothing", {int32_t{spentId}});
-  Frames(1);
+  Frames(2);
   ThrowObject& next = Own(b);
   ASSERT_NE(&next, spent);
   EXPECT_EQ(next.state, PlayerState::Playing);
@@ -381,6 +420,17 @@ TEST_F(OnlineMatchTest, DestroyReplacementsTargetsAndScores) {
     EXPECT_EQ(p->room->FindView(targetId), nullptr);
     EXPECT_NE(p->engine->Find("Boom"), nullptr) << "every peer shows the explosion";
   }
+
+  // A spinning obstacle of the room: "DestroyObject" from any peer, carried out by the master.
+  Object* spinner = a.room->Instantiate("Gameplay1/Object/Spinner", Vec3(0), kIdentityRotation, true);
+  ASSERT_NE(spinner, nullptr);
+  const int spinnerId = spinner->GetComponent<NetworkView>()->viewID;
+  Frames(1);
+  ASSERT_NE(b.room->FindView(spinnerId), nullptr);
+  b.room->Send(*b.room->FindView(spinnerId), "DestroyObject", {}, false);
+  EXPECT_NE(b.room->FindView(spinnerId), nullptr) << "a peer that is not the master removes nothing itself";
+  Frames(2);
+  for (Peer* p : {&a, &b}) EXPECT_EQ(p->room->FindView(spinnerId), nullptr);
 
   // B hits three, A one; the four-second clock ends the match.
   ASSERT_EQ(Match(a).state(), MatchState::Playing);
