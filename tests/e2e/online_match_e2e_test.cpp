@@ -64,7 +64,8 @@ class OnlineMatchE2E : public ::testing::Test {
   void StartMatch(int typeGame, int sizeRoom, const std::string& scene) {
     table_->EnterFromMenu(typeGame, sizeRoom);
     ASSERT_TRUE(table_->StepUntil([&] { return AllIn(scene); }, 180)) << "the menu's fade never loaded " << scene;
-    ASSERT_TRUE(table_->StepUntil([&] { return AllPlaying(); }, 900)) << "the match never started: " << Statuses();
+    // Connecting, matching and the countdown take the room's time: paced, 15 s at most.
+    ASSERT_TRUE(table_->StepUntil([&] { return AllPlaying(); }, 900, true)) << "the match never started: " << Statuses();
   }
   std::string Statuses() {
     std::string all;
@@ -115,6 +116,7 @@ TEST_F(OnlineMatchE2E, TwoPlayersFromTheMenuSearchCountDownAndPlayTogether) {
   std::string status;
   for (int i = 0; i < 200 && status.rfind("SEARCHING FOR PLAYER [1/2]", 0) != 0; ++i) {
     first.Step(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the room's time: 10 s at most
     status = first.Text(kStatus);
   }
   EXPECT_EQ(first.scene(), "Gameplay2Multiplayer");
@@ -141,7 +143,7 @@ TEST_F(OnlineMatchE2E, TwoPlayersFromTheMenuSearchCountDownAndPlayTogether) {
       started[i] |= s == "START";
     }
     return AllPlaying();
-  }, 1200)) << "the match never started";
+  }, 900, true)) << "the match never started: " << Statuses();
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(ready[i]) << i;
     EXPECT_TRUE(started[i]) << i;
@@ -286,7 +288,7 @@ TEST_F(OnlineMatchE2E, APlayerWhoQuitsMidMatchLeavesTheOtherPlacedAndIsCharged) 
 TEST_F(OnlineMatchE2E, APlayerWhoQuitsDuringTheCountdownIsChargedFifteenPoints) {
   Seat(2);
   table_->EnterFromMenu(1, 2);
-  ASSERT_TRUE(table_->StepUntil([&] { return table_->game(1).Text(kStatus) == "READY"; }, 1200)) << Statuses();
+  ASSERT_TRUE(table_->StepUntil([&] { return table_->game(1).Text(kStatus) == "READY"; }, 900, true)) << Statuses();
   EXPECT_EQ(MatchState(table_->game(1)), "Starting");
   EXPECT_EQ(table_->Quit(1), 0);
   EXPECT_EQ(table_->game(1).StoredPref("Elo"), 985);
