@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_cpu.h"
 #include "scratch_dir.h"
 #include "support/automation_client.h"
 #include "support/server_process.h"
@@ -41,20 +42,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFramesPerSecond = 60;
 constexpr int kSwipeFrames = 8;
 constexpr int kFramesBetweenThrows = 180;
-
-// User + system CPU seconds of a process so far.
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0.0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double ticks = 0.0;
-  for (int i = 3; fields >> field; ++i)
-    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 struct Player {
   ScratchDir data{"flipstick-bench-online"};
@@ -141,7 +128,7 @@ int main(int argc, char** argv) {
 
   const size_t logFrom = server.log().size();
   std::vector<double> cpuBefore;
-  for (auto& p : table) cpuBefore.push_back(CpuSeconds(p->game->pid()));
+  for (auto& p : table) cpuBefore.push_back(ProcessCpuSeconds(p->game->pid()));
   const int frames = seconds * kFramesPerSecond;
   const auto start = Clock::now();
   int throws = 0;
@@ -159,7 +146,7 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   std::vector<double> perFrameMs;
   for (int i = 0; i < players; ++i)
-    perFrameMs.push_back((CpuSeconds(table[i]->game->pid()) - cpuBefore[i]) / frames * 1e3);
+    perFrameMs.push_back((ProcessCpuSeconds(table[i]->game->pid()) - cpuBefore[i]) / frames * 1e3);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the window's last stats line
   const Traffic traffic = StatsSince(server.log(), logFrom);
 

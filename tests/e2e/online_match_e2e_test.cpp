@@ -106,13 +106,7 @@ TEST_F(OnlineMatchE2E, TwoPlayersFromTheMenuSearchCountDownAndPlayTogether) {
   Seat(2);
   OnlineGame& first = table_->game(0);
   OnlineGame& second = table_->game(1);
-  first.SetInt("TypeGame", 1);
-  ASSERT_EQ(first.Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
-  first.Step(70);
-  ASSERT_TRUE(first.Click("Canvas/ButtonStart"));
-  first.Step(1);
-  ASSERT_TRUE(first.Click("Canvas/PanelModeGame/Card/Room2"));
-  EXPECT_EQ(first.Pref("SizeRoom"), 2);
+  first.EnterFromMenu(1, 2);
   std::string status;
   for (int i = 0; i < 200 && status.rfind("SEARCHING FOR PLAYER [1/2]", 0) != 0; ++i) {
     first.Step(3);
@@ -129,12 +123,7 @@ TEST_F(OnlineMatchE2E, TwoPlayersFromTheMenuSearchCountDownAndPlayTogether) {
   EXPECT_TRUE(dots == "" || dots == " ." || dots == " . ." || dots == " . . .") << dots;
   EXPECT_EQ(MatchState(first), "SearchingForPlayers");
 
-  second.SetInt("TypeGame", 1);
-  ASSERT_EQ(second.Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
-  second.Step(70);
-  ASSERT_TRUE(second.Click("Canvas/ButtonStart"));
-  second.Step(1);
-  ASSERT_TRUE(second.Click("Canvas/PanelModeGame/Card/Room2"));
+  second.EnterFromMenu(1, 2);
   bool ready[2] = {false, false}, started[2] = {false, false};
   ASSERT_TRUE(table_->StepUntil([&] {
     for (int i = 0; i < 2; ++i) {

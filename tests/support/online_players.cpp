@@ -77,6 +77,16 @@ void OnlineGame::Swipe(std::array<int, 2> from, std::array<int, 2> to, int frame
 
 // The games run unpaced, many times faster than real time, so the room hears a match's worth of
 // messages in a fraction of its seconds: the per-peer limits are raised to match.
+void OnlineGame::EnterFromMenu(int typeGame, int sizeRoom) {
+  SetInt("TypeGame", typeGame);
+  ASSERT_EQ(Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
+  Step(70);  // past the menu's fade-in
+  ASSERT_TRUE(Click("Canvas/ButtonStart"));
+  Step(1);
+  ASSERT_TRUE(Click("Canvas/PanelModeGame/Card/Room" + std::to_string(sizeRoom)));
+  EXPECT_EQ(Pref("SizeRoom"), sizeRoom);
+}
+
 OnlineTable::OnlineTable(int players)
     : server_(0, {"--peer-timeout", "3", "--packets-per-second", "100000", "--bytes-per-second", "50000000"}) {
   if (!server_.running()) return;
@@ -87,16 +97,7 @@ OnlineTable::OnlineTable(int players)
 }
 
 void OnlineTable::EnterFromMenu(int typeGame, int sizeRoom) {
-  for (auto& g : games_) {
-    g->SetInt("TypeGame", typeGame);
-    ASSERT_EQ(g->Send({{"op", "load"}, {"scene", "Menu"}})["ok"], true);
-  }
-  Step(70);  // past the menu's fade-in
-  for (auto& g : games_) {
-    ASSERT_TRUE(g->Click("Canvas/ButtonStart"));
-    g->Step(1);
-    ASSERT_TRUE(g->Click("Canvas/PanelModeGame/Card/Room" + std::to_string(sizeRoom)));
-  }
+  for (auto& g : games_) g->EnterFromMenu(typeGame, sizeRoom);
 }
 
 std::vector<OnlineGame*> OnlineTable::playing() {

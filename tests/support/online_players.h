@@ -44,6 +44,9 @@ class OnlineGame {
   // Presses at `from`, moves to `to` over `frames` frames, releases; `between` runs after
   // every frame (the other games' frames).
   void Swipe(std::array<int, 2> from, std::array<int, 2> to, int frames, const std::function<void()>& between);
+  // In the menu, picks mode `typeGame` (0 racing, 1 flipping, 2 destroy) and the room of
+  // `sizeRoom`; the menu's fade then loads the mode's online scene.
+  void EnterFromMenu(int typeGame, int sizeRoom);
   // Asks the game to quit as a player does (its quit steps run); the exit status.
   int Quit() { return client_->Quit(); }
 
@@ -70,8 +73,7 @@ class OnlineTable {
   OnlineGame& game(size_t i) { return *games_[i]; }
   size_t size() const { return games_.size(); }
 
-  // From the menu: each player picks mode `typeGame` (0 racing, 1 flipping, 2 destroy) and the
-  // room of `sizeRoom`; the fade then loads the mode's online scene.
+  // Every player enters from the menu at once (OnlineGame::EnterFromMenu).
   void EnterFromMenu(int typeGame, int sizeRoom);
   // Every game runs `frames` frames, one frame each in turn. `paced`: a frame per 1/60 s of
   // wall-clock time, as motion records are written on the wall clock.
