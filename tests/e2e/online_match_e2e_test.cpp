@@ -286,5 +286,21 @@ TEST_F(OnlineMatchE2E, APlayerWhoQuitsDuringTheCountdownIsChargedFifteenPoints) 
   ExpectEnd(stayer, "1ST", 1005, 5);
 }
 
+// Survival is not in the menu; its online scene, loaded by name (as `--scene` does), still
+// matches two players and plays survival.
+TEST_F(OnlineMatchE2E, SurvivalOnlineLoadedByNameMatchesTwoPlayersIntoSurvival) {
+  Seat(2);
+  for (OnlineGame* g : table_->playing()) {
+    g->SetInt("SizeRoom", 2);
+    ASSERT_EQ(g->Send({{"op", "load"}, {"scene", "Gameplay3Multiplayer"}})["ok"], true);
+  }
+  ASSERT_TRUE(table_->StepUntil([&] { return AllPlaying(); }, 900, true)) << "the match never started: " << Statuses();
+  for (OnlineGame* g : table_->playing()) {
+    EXPECT_EQ(g->Send({{"op", "get"}, {"path", "GameManager"}, {"component", "MatchManager"}, {"field", "mode"}})["value"],
+              "Survival");
+    EXPECT_EQ(g->Players().size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace flipstick::testing
