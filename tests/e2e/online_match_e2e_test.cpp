@@ -249,7 +249,7 @@ TEST_F(OnlineMatchE2E, FourPlayersInARoomOfFourAreEachPlacedOnceAndRatedByTheirR
   }
   ThrowForward(table_->game(2));
   ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 60 * 100)) << "the clock never ended the match: " << Statuses();
-  const std::map<std::string, int> change{{"1ST", 10}, {"2ND", 5}, {"3RD", -2}, {"4RD", -6}};
+  const std::map<std::string, int> change{{"1ST", 10}, {"2ND", 5}, {"3RD", -2}, {"4TH", -6}};
   std::set<std::string> places;
   for (size_t i = 0; i < 4; ++i) {
     const std::string place = table_->game(i).Text(kEndPlace);
