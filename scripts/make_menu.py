@@ -98,7 +98,7 @@ def skin_families(templates_dir=os.path.join(CONTENT, "templates")):
     families = []
     for index in range(15):
         variants = []
-        for v, name in enumerate(skin_list[f"listSkin{index + 1}"]):
+        for v, name in enumerate(skin_list["families"][index]):
             template = _load(f"{templates_dir}/{name}.json")
             model = next(c for c in template["children"] if c.get("name") == "Model")
             variants.append({"name": name, "children": [model]})
@@ -106,7 +106,7 @@ def skin_families(templates_dir=os.path.join(CONTENT, "templates")):
             "name": f"Family{index}",
             "active": index == 0,
             "position": [0, 0.62, 0],
-            "components": [{"type": "PriceWeapon", "price": PRICES[index]}],
+            "components": [{"type": "SkinPrice", "price": PRICES[index]}],
             "children": variants,
         })
     return families
@@ -128,9 +128,9 @@ def panel(name, card_size, card_children, active=False, close=True, extra_compon
     kids = list(card_children)
     if close:
         kids.append(button("Close", "X", rect((1, 1), pivot=(0.5, 0.5), pos=(-20, -20), size=(110, 110)), RED,
-                           call(path, "UIPanel", "ClosePanel"), label_size=54, shape="Circle"))
+                           call(path, "ClosablePanel", "ClosePanel"), label_size=54, shape="Circle"))
     card = obj("Card", [rect(size=card_size), {"type": "Image", "color": card_color, "shape": "RoundedRectangle", "cornerRadius": 56}], kids)
-    comps = [rect(**STRETCH), {"type": "Image", "color": DIM}, {"type": "UIPanel"}] + (extra_components or [])
+    comps = [rect(**STRETCH), {"type": "Image", "color": DIM}, {"type": "ClosablePanel"}] + (extra_components or [])
     return obj(name, comps, [card], active)
 
 def title(value, y, size=76, color=WHITE):
@@ -152,12 +152,12 @@ def level_panel():
         text("ModeNumber", "", 44, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(250, -160), size=(80, 70))),
         obj("Levels", [rect(pos=(0, 20), size=(760, 760))], entries),
         button("Previous", "< PREV", rect((0.5, 0), pivot=(0.5, 0), pos=(-200, 60), size=(340, 130)), BLUE,
-               call("Canvas/PanelSelectLevel", "SelectLevel", "ButtonPrevious"), interactable=False),
+               call("Canvas/PanelSelectLevel", "LevelGrid", "ButtonPrevious"), interactable=False),
         button("Next", "NEXT >", rect((0.5, 0), pivot=(0.5, 0), pos=(200, 60), size=(340, 130)), BLUE,
-               call("Canvas/PanelSelectLevel", "SelectLevel", "ButtonNext"), interactable=False),
+               call("Canvas/PanelSelectLevel", "LevelGrid", "ButtonNext"), interactable=False),
     ]
     return panel("PanelSelectLevel", (900, 1180), children, extra_components=[
-        {"type": "SelectLevel", "parentLevel": "Canvas/PanelSelectLevel/Card/Levels",
+        {"type": "LevelGrid", "parentLevel": "Canvas/PanelSelectLevel/Card/Levels",
          "buttonNext": "Canvas/PanelSelectLevel/Card/Next", "buttonPrevious": "Canvas/PanelSelectLevel/Card/Previous"}])
 
 def mode_panel():
@@ -186,7 +186,7 @@ def setting_panel():
         title("SETTINGS", -50),
         text("GraphicsTitle", "GRAPHICS", 40, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -190), size=(640, 60))),
         button("Quality", "High", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -260), size=(560, 150)), BLUE,
-               call("QualitySetting", "SettingQuality", "SetQualityGraphic")),
+               call("QualitySetting", "QualitySetting", "SetQualityGraphic")),
         text("QualityHint", "TAP TO CHANGE", 30, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -420), size=(640, 50))),
         text("SoundTitle", "SOUND", 40, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -510), size=(640, 60))),
         button("SoundOn", "ON", rect((0.5, 1), pivot=(0.5, 1), pos=(-145, -580), size=(270, 150)), GREEN, M("SoundOn")),
@@ -211,7 +211,7 @@ def more_games_panel():
         button("Play", "PLAY FREE", rect((1, 0.5), pivot=(1, 0.5), pos=(-40, -120), size=(370, 130)), GREEN, [], label_size=44),
     ])
     featured["components"].append({
-        "type": "PopupAds",
+        "type": "MoreGamesPopup",
         "listCover": [cover(g) for g in GAMES],
         "listNameGame": GAMES,
         "coverImage": "Canvas/PanelMoreGames/Card/Featured/Cover",
@@ -234,14 +234,14 @@ def name_panel():
         text("Hint", "Other players see it online", 36, GREY, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -170), size=(700, 60))),
         field,
         button("Cancel", "CANCEL", rect((0.5, 0), pivot=(0.5, 0), pos=(-165, 60), size=(300, 140)), GREY,
-               call("Canvas/PanelEnterName", "CreatorPlayername", "OnCancel"), label_size=46),
+               call("Canvas/PanelEnterName", "NameEntry", "OnCancel"), label_size=46),
         button("Ok", "OK", rect((0.5, 0), pivot=(0.5, 0), pos=(165, 60), size=(300, 140)), GREEN,
-               call("Canvas/PanelEnterName", "CreatorPlayername", "OnSubmit")),
+               call("Canvas/PanelEnterName", "NameEntry", "OnSubmit")),
     ]
     # Active when the scene loads, so the component hides it at once when a name exists and a
     # later rename from the name button is not hidden again.
     p = panel("PanelEnterName", (800, 640), children, active=True, close=False,
-              extra_components=[{"type": "CreatorPlayername", "inputField": field_path}])
+              extra_components=[{"type": "NameEntry", "inputField": field_path}])
     return p
 
 def rate_panel():
@@ -260,7 +260,7 @@ def exit_panel():
         title("QUIT THE GAME?", -60, size=64),
         button("Yes", "QUIT", rect((0.5, 0), pivot=(0.5, 0), pos=(-160, 60), size=(290, 140)), RED, M("ExitGame")),
         button("No", "STAY", rect((0.5, 0), pivot=(0.5, 0), pos=(160, 60), size=(290, 140)), GREEN,
-               call("Canvas/PanelExitGame", "UIPanel", "ClosePanel")),
+               call("Canvas/PanelExitGame", "ClosablePanel", "ClosePanel")),
     ]
     return panel("PanelExitGame", (760, 400), children, close=False)
 
@@ -292,7 +292,7 @@ def skin_controls():
         text("ArrowLeft", "<", 120, "#FFFFFFB3", r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 60), size=(120, 200))),
         text("ArrowRight", ">", 120, "#FFFFFFB3", r=rect((1, 0.5), pivot=(1, 0.5), pos=(-30, 60), size=(120, 200))),
         button("ButtonColor", "COLOUR", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 755), size=(280, 96)), PINK,
-               call("SkinPreview", "SkinModify", "ChangeColor"), label_size=40, radius=50),
+               call("SkinPreview", "SkinCarousel", "ChangeColor"), label_size=40, radius=50),
         button("ButtonTry", "TRY", rect((0.5, 0), pivot=(0.5, 0), pos=(-215, 560), size=(360, 160)), PURPLE, M("ButtonTry"),
                interactable=False, extra_children=[
                    text("Video", "WATCH A VIDEO", 24, "#FFFFFFCC", r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
@@ -324,7 +324,7 @@ def scene():
                        [mode_panel(), level_panel(), setting_panel(), more_games_panel(), rate_panel(), exit_panel(), name_panel(),
                         image("Transition", "#000000FF", rect(**STRETCH), shape="Rectangle")])
     # The mode card's label is its first child and stays empty: the Name/Number children carry it.
-    canvas = obj("Canvas", [{"type": "Canvas"}, {"type": "WidgetRect"}], canvas_children)
+    canvas = obj("Canvas", [{"type": "Canvas", "designScreen": [1080, 2340]}, {"type": "WidgetRect"}], canvas_children)
 
     c = "Canvas"
     menu = obj("MenuManager", [{
@@ -349,7 +349,7 @@ def scene():
         "buttonTry": f"{c}/ButtonTry",
         "buttonStart": f"{c}/ButtonStart",
         "buttonBuy": f"{c}/ButtonBuy",
-        "bgTranstation": f"{c}/Transition",
+        "fadeOverlay": f"{c}/Transition",
     }])
 
     camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 2.5, -13], "rotation": [8, 0, 0],
@@ -372,11 +372,11 @@ def scene():
     ]}
     preview = {"name": "SkinPreview",
                "components": [{"type": "Swipe"},
-                              {"type": "SkinModify", "listSkin": [f"SkinPreview/Turntable/Family{i}" for i in range(len(PRICES))]}],
-               "children": [{"name": "Turntable", "scale": [2.1, 2.1, 2.1], "components": [{"type": "ObjectRotation", "speed": 40}], "children": skin_families()}]}
+                              {"type": "SkinCarousel", "listSkin": [f"SkinPreview/Turntable/Family{i}" for i in range(len(PRICES))]}],
+               "children": [{"name": "Turntable", "scale": [2.1, 2.1, 2.1], "components": [{"type": "SpinningProp", "speed": 40}], "children": skin_families()}]}
     quality = {"name": "QualitySetting", "components": [
-        {"type": "ListVolume", "postProcessProfiles": ["Main Camera"]},
-        {"type": "SettingQuality", "nameQualityText": f"{c}/PanelSetting/Card/Quality/Label"}]}
+        {"type": "PostProcessProfiles", "postProcessProfiles": ["Main Camera"]},
+        {"type": "QualitySetting", "nameQualityText": f"{c}/PanelSetting/Card/Quality/Label"}]}
 
     return {
         "environment": {"clearColor": "#6EC6FF", "skyTop": "#2F7FE0", "skyHorizon": "#CFEFFF", "skyGround": "#5E9F48",
