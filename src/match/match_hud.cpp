@@ -54,9 +54,11 @@ bool MatchHud::endShown() const {
 }
 
 void MatchHud::ShowEnd(const EndOfPlay& end) {
-  // The record labels are kept up to date in level mode too, behind the level panel.
+  // The record labels are kept up to date in level mode too, behind the level panel, and the
+  // HUD's best shows the same record as the card.
   SetText(endValueText, end.value);
   SetText(endBestText, end.best);
+  if (!end.best.empty()) SetText(bestText, end.best);
   if (!end.levelMode) {
     SetActive(endlessEndPanel, true);
     SetText(endCoinsText, std::to_string(end.coins));
@@ -64,6 +66,7 @@ void MatchHud::ShowEnd(const EndOfPlay& end) {
   }
   SetActive(levelEndPanel, true);
   SetText(levelResultText, end.won ? "WIN!" : "LOSE!");
+  if (Text* result = levelResultText.get()) result->color = end.won ? winColor : loseColor;
   SetActive(nextButton, end.won);
   SetActive(restartButton, !end.won);
   SetText(levelEndCoinsText, std::to_string(end.coins));
@@ -153,6 +156,8 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("endCoinsText", &H::endCoinsText)
       .Field("levelResultText", &H::levelResultText)
       .Field("levelEndCoinsText", &H::levelEndCoinsText)
+      .Field("winColor", &H::winColor)
+      .Field("loseColor", &H::loseColor)
       .Field("rewardButtons", &H::rewardButtons)
       .Field("searchingPanel", &H::searchingPanel)
       .Field("spectatingPanel", &H::spectatingPanel)
