@@ -79,7 +79,7 @@ PINK = "#F25F8B"
 GOLD = "#FFD23F"
 WHITE = "#FFFFFF"
 GREY = "#8A94A8"
-HINT = "#A9B4C8"  # captions on the navy cards and pills: 4.5:1 and better
+HINT = "#C3CCDB"  # captions on the navy cards and pills: 4.5:1 and better
 
 # ---------------------------------------------------------------- the skin carousel
 
