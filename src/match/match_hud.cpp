@@ -58,7 +58,7 @@ void MatchHud::ShowEnd(const EndOfPlay& end) {
   // HUD's best shows the same record as the card.
   SetText(endValueText, end.value);
   SetText(endBestText, end.best);
-  if (!end.best.empty()) SetText(bestText, end.best);
+  SetText(bestText, end.best);
   if (!end.levelMode) {
     SetActive(endlessEndPanel, true);
     SetText(endCoinsText, std::to_string(end.coins));
