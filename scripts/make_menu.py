@@ -267,7 +267,7 @@ def rate_panel():
     children = [
         title("ENJOYING FLIPSTICK?", -50, size=60),
         text("Stars", "\u2605\u2605\u2605\u2605\u2605", 110, GOLD, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -170), size=(700, 150))),
-        text("Ask", "GIVE US FIVE STARS IN THE STORE!", 38, WHITE, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -330), size=(700, 70))),
+        text("Ask", "GIVE US FIVE STARS IN THE STORE!", 32, WHITE, r=rect((0.5, 1), pivot=(0.5, 1), pos=(0, -330), size=(700, 70))),
         button("Rate", "RATE NOW", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -440), size=(600, 140)), GREEN, M("RateGame")),
         button("Later", "LATER", rect((0.5, 1), pivot=(0.5, 1), pos=(-155, -610), size=(290, 120)), BLUE, M("LaterRateGame"), label_size=44),
         button("Never", "NEVER", rect((0.5, 1), pivot=(0.5, 1), pos=(155, -610), size=(290, 120)), GREY, M("NeverRateGame"), label_size=44),
