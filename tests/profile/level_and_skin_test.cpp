@@ -208,6 +208,10 @@ TEST_F(SkinTest, EachFamilyShowsItsOwnPriceOnTheBuyButton) {
     ASSERT_TRUE(m_->Shown("Canvas/ButtonBuy")) << f;
     const int price = std::stoi(BuyLabel());
     EXPECT_GT(price, previous) << "prices rise with the family";
+    // The economy is tuned to these ends: about eleven minutes of play for the cheapest skin,
+    // nearly three hours for the dearest.
+    if (f == 1) EXPECT_EQ(price, 100);
+    if (f == kFamilies - 1) EXPECT_EQ(price, 1500);
     previous = price;
   }
 }
