@@ -52,12 +52,19 @@ def call(target, component, op, arg=None):
     if arg is not None: b["arg"] = arg
     return b
 
+def tween(motion, seconds, amount, phase=None):
+    """A WidgetTween: the idle motion of a main button, or a card's pop as it opens."""
+    t = {"type": "WidgetTween", "motion": motion, "seconds": seconds, "amount": amount}
+    if phase is not None: t["phase"] = phase
+    return t
+
 def button(name, label, r, color, onclick, label_size=52, label_color="#FFFFFF", radius=40,
-           extra_children=None, interactable=True, active=True, shape="RoundedRectangle", extra_components=None):
+           extra_children=None, interactable=True, active=True, shape="RoundedRectangle", extra_components=None, motion=None):
     """A rounded button whose first child is its label."""
     comps = [r, {"type": "Image", "color": color, "shape": shape, "cornerRadius": radius},
              {"type": "Button", "onClick": onclick if isinstance(onclick, list) else [onclick]}]
     if not interactable: comps[2]["interactable"] = False
+    if motion: comps.insert(0, motion)
     comps += extra_components or []
     children = [text("Label", label, label_size, label_color)] + (extra_children or [])
     return obj(name, comps, children, active)
@@ -130,7 +137,8 @@ def panel(name, card_size, card_children, active=False, close=True, extra_compon
     if close:
         kids.append(button("Close", "X", rect((1, 1), pivot=(0.5, 0.5), pos=(-20, -20), size=(110, 110)), RED,
                            call(path, "ClosablePanel", "ClosePanel"), label_size=54, shape="Circle"))
-    card = obj("Card", [rect(size=card_size), {"type": "Image", "color": card_color, "shape": "RoundedRectangle", "cornerRadius": 56}], kids)
+    card = obj("Card", [tween("Pop", 0.4, 0.3), rect(size=card_size),
+                        {"type": "Image", "color": card_color, "shape": "RoundedRectangle", "cornerRadius": 56}], kids)
     comps = [rect(**STRETCH), {"type": "Image", "color": DIM}, {"type": "ClosablePanel"}] + (extra_components or [])
     return obj(name, comps, [card], active)
 
@@ -346,12 +354,12 @@ def skin_controls():
                        text("Mark", "$", 38, "#B7791F", shadow=False)]),
                    text("Buy", "BUY", 26, WHITE, r=rect((0, 0), (1, 0), pivot=(0.5, 0), pos=(0, 10), size=(0, 36)))]),
         button("ButtonStart", "PLAY", rect((0.5, 0), pivot=(0.5, 0), pos=(215, 560), size=(360, 160)), ORANGE, M("PanelModeGames"),
-               label_size=64),
+               label_size=64, motion=tween("Pulse", 1.6, 0.04)),
     ]
 
 def mode_card():
     return button("ModeButton", "", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 340), size=(780, 180)), NAVY_SOFT, M("ChangeTypeGame"),
-                  radius=50, extra_children=[
+                  radius=50, motion=tween("Bob", 3.2, 6, 0.25), extra_children=[
                       image("Disc", GOLD, rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shape="Circle"),
                       text("Number", "1", 72, NAVY, r=rect((0, 0.5), pivot=(0, 0.5), pos=(30, 0), size=(120, 120)), shadow=False),
                       text("Caption", "MODE  -  TAP TO CHANGE", 28, HINT, align="MiddleLeft",
@@ -361,7 +369,7 @@ def mode_card():
 
 def bottom_row():
     return [button("MoreGames", "MORE GAMES", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 140), size=(520, 140)), TEAL, M("PanelMoreGames"),
-                   label_size=48)]
+                   label_size=48, motion=tween("Bob", 3.2, 6, 0.75))]
 
 def scene():
     canvas_children = (top_bar() + skin_controls() + [mode_card()] + bottom_row() +
