@@ -323,7 +323,7 @@ def top_bar():
         text("Value", "0", 54, WHITE, align="MiddleRight", r=rect((0, 0), (1, 1), pivot=(1, 0.5), pos=(-30, 0), size=(-130, 0))),
     ])
     # A refused buy shakes the counter.
-    coins["components"].append({"type": "WidgetShake"})
+    coins["components"].insert(0, {"type": "WidgetTween", "motion": "Shake", "seconds": 0.4, "amount": 18})
     ranking = button("Ranking", "RANK", rect((1, 1), pivot=(1, 1), pos=(-30, -170), size=(150, 80)), NAVY_SOFT, M("Ranking"),
                      label_size=32, radius=40)
     settings = button("Settings", "SETTINGS", rect((1, 1), pivot=(1, 1), pos=(-190, -170), size=(160, 80)), NAVY_SOFT,

@@ -13,6 +13,7 @@
 #include "core/saturating.h"
 #include "platform/app/application.h"
 #include "platform/content/content_library.h"
+#include "platform/effects/widget_tween.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "core/preference_keys.h"
@@ -349,7 +350,7 @@ void MenuManager::ButtonBuy() {
   if (!price || prefs.GetInt(keys::kCoin) < *price) {
     // A label that is not a price never sells the skin for nothing.
     if (sound) sound->PlayClickWrong();
-    if (WidgetShake* shake = coinShake.get()) shake->Shake();
+    if (WidgetTween* shake = coinShake.get()) shake->Play();
     return;
   }
   prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), -int64_t{*price}));

@@ -19,7 +19,7 @@ class Image;
 class Text;
 
 class LevelGrid;
-class WidgetShake;
+class WidgetTween;
 
 class MenuManager : public Component, public SingleInstance<MenuManager> {
  public:
@@ -37,7 +37,7 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
   // The small captions under the try and buy labels: what pressing would do, or why not.
   Ref<Text> tryCaption, buyCaption;
   // Shakes the coin counter when a buy is refused.
-  Ref<WidgetShake> coinShake;
+  Ref<WidgetTween> coinShake;
   // The settings panel's sound switch: the chosen side is drawn full, the other faded.
   Ref<Button> soundOnButton, soundOffButton;
   // The fade cover: always black, only its alpha changes.

@@ -33,7 +33,6 @@ void RegisterProfileTypes(ComponentTypes& types) {
   types.Register<PostProcessProfiles>("PostProcessProfiles");
   types.Register<MoreGamesPopup>("MoreGamesPopup");
   types.Register<RecordsPanel>("RecordsPanel");
-  types.Register<WidgetShake>("WidgetShake");
 }
 
 }  // namespace flipstick

@@ -20,39 +20,6 @@ void ClosablePanel::ClosePanel() {
 
 void ClosablePanel::Describe(TypeBuilder<ClosablePanel>& t) { t.Call("ClosePanel", &ClosablePanel::ClosePanel); }
 
-void WidgetShake::Shake() {
-  startedAt_ = engine().clock().unscaledTime();
-  if (shaking_) return;  // the running shake picks up the new start
-  const WidgetRect* rect = GetComponent<WidgetRect>();
-  if (!rect) return;
-  rest_ = rect->anchoredPosition;
-  shaking_ = true;
-  StartRoutine(Run());
-}
-
-Routine WidgetShake::Run() {
-  constexpr float kTwoPi = 6.2831853f;
-  for (;;) {
-    WidgetRect* rect = GetComponent<WidgetRect>();
-    if (!rect) co_return;
-    const float t = seconds > 0.0f ? static_cast<float>((engine().clock().unscaledTime() - startedAt_) / seconds) : 1.0f;
-    if (t >= 1.0f) {
-      rect->anchoredPosition = rest_;
-      shaking_ = false;
-      co_return;
-    }
-    rect->anchoredPosition = rest_ + Vec2(amplitude * (1.0f - t) * std::sin(kTwoPi * swings * t), 0.0f);
-    co_await NextFrame{};
-  }
-}
-
-void WidgetShake::Describe(TypeBuilder<WidgetShake>& t) {
-  t.Field("amplitude", &WidgetShake::amplitude)
-      .Field("seconds", &WidgetShake::seconds)
-      .Field("swings", &WidgetShake::swings)
-      .Call("Shake", &WidgetShake::Shake);
-}
-
 void FpsLabel::OnFrame() {
   // Scaled time: while paused the frame time is 0 and the shown rate climbs.
   deltaTime += (engine().clock().delta() - deltaTime) * 0.1f;

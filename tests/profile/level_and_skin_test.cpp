@@ -7,6 +7,8 @@
 #include "profile/menu_manager.h"
 #include "core/preference_keys.h"
 #include "profile/level_grid.h"
+#include "platform/effects/effects.h"
+#include "platform/effects/widget_tween.h"
 #include "platform/render/mesh_renderer.h"
 #include "throw/template_data.h"
 
@@ -298,12 +300,13 @@ TEST_F(SkinTest, TheSkinButtonsFollowOwnershipVideosAndTrials) {
 }
 
 TEST_F(SkinTest, ABuyTheCoinsDoNotCoverLooksDisabledSaysWhatIsMissingAndShakesTheCounter) {
+  Effects::Install(*m_->engine);  // frames are drawn: the counter's shake runs
   Start();
   m_->Swipe({400, 1200}, {700, 1200});
   m_->Frames(1);
   const int price = std::stoi(BuyLabel());
-  const WidgetRect& counter = m_->Get<WidgetRect>("Canvas/Coins");
-  const Vec2 rest = counter.anchoredPosition;
+  const WidgetTween& shake = m_->Get<WidgetTween>("Canvas/Coins");
+  const Vec2 rest = m_->Get<WidgetRect>("Canvas/Coins").anchoredPosition;
   struct Case {
     int coins;
     bool looksDisabled;
@@ -325,16 +328,19 @@ TEST_F(SkinTest, ABuyTheCoinsDoNotCoverLooksDisabledSaysWhatIsMissingAndShakesTh
   m_->TakePlays();
   m_->Click("Canvas/ButtonBuy");
   EXPECT_EQ(m_->TakePlays(), std::vector<std::string>{"click_wrong"});
-  // The counter swings sideways about where it stood, then settles back exactly.
+  // The counter is drawn swinging sideways, then settles back exactly; its layout never moves.
+  EXPECT_TRUE(shake.playing());
   float farthest = 0.0f;
   for (int frame = 0; frame < 20; ++frame) {
     m_->Frames(1);
-    EXPECT_EQ(counter.anchoredPosition.y, rest.y);
-    farthest = std::max(farthest, std::abs(counter.anchoredPosition.x - rest.x));
+    EXPECT_EQ(shake.look().offset.y, 0.0f);
+    farthest = std::max(farthest, std::abs(shake.look().offset.x));
   }
   EXPECT_GT(farthest, 5.0f);
   m_->Frames(30);
-  EXPECT_EQ(counter.anchoredPosition, rest);
+  EXPECT_FALSE(shake.playing());
+  EXPECT_EQ(shake.look(), TweenLook{});
+  EXPECT_EQ(m_->Get<WidgetRect>("Canvas/Coins").anchoredPosition, rest);
   EXPECT_EQ(m_->prefs().GetString(keys::Skin(1)), "");
 }
 
