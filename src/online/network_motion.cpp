@@ -19,6 +19,9 @@ void FollowPhysicsRate(RoomScene& room, float dt) {
 void NetworkSmoothing::Describe(TypeBuilder<NetworkSmoothing>& t) {
   t.Field("isSyncPosition", &NetworkSmoothing::isSyncPosition)
       .Field("isSyncRotation", &NetworkSmoothing::isSyncRotation)
+      .Field("isSyncScale", &NetworkSmoothing::isSyncScale)
+      .Field("isLocalPosition", &NetworkSmoothing::isLocalPosition)
+      .Field("turnWithPosition", &NetworkSmoothing::turnWithPosition)
       .Field("typeSyncPosition", &NetworkSmoothing::typeSyncPosition)
       .Field("typeSyncRotation", &NetworkSmoothing::typeSyncRotation);
 }
@@ -33,7 +36,10 @@ void NetworkSmoothing::OnStart() {
   law_.rotationLaw = typeSyncRotation;
   law_.syncPosition = isSyncPosition;
   law_.syncRotation = isSyncRotation;
-  law_.Reset(transform().position(), transform().rotation());
+  law_.localPosition = isLocalPosition;
+  law_.turnWithPosition = turnWithPosition;
+  law_.Reset(Position(), transform().rotation());
+  realScale_ = transform().localScale();
   RoomScene* room = RoomScene::Of(engine());
   if (!room || !room->connection().inRoom()) return set_enabled(false);
   FollowPhysicsRate(*room, engine().clock().physicsStep());
@@ -44,23 +50,38 @@ void NetworkSmoothing::OnPhysicsStep() {
   if (RoomScene* room = RoomScene::Of(engine())) FollowPhysicsRate(*room, dt);
   const NetworkView* view = view_.get();
   if (!view || view->isMine) return;  // the owner's copy moves by its own physics
-  Vec3 position = transform().position();
+  Vec3 position = Position();
   Quat rotation = transform().rotation();
   law_.Step(dt, position, rotation);
-  transform().SetPositionAndRotation(position, rotation);
+  if (isLocalPosition) {
+    transform().set_localPosition(position);
+  } else {
+    transform().set_position(position);
+  }
+  transform().set_rotation(rotation);
+  if (isSyncScale) transform().set_localScale(realScale_);
+}
+
+Vec3 NetworkSmoothing::Position() const {
+  return isLocalPosition ? transform().localPosition() : transform().position();
 }
 
 void NetworkSmoothing::Serialize(MotionStream& s) {
   if (s.isWriting()) {
-    if (isSyncPosition) s.Write(transform().position());
+    if (isSyncPosition) s.Write(Position());
     if (isSyncRotation) s.Write(transform().rotation());
+    if (isSyncScale) s.Write(transform().localScale());
     return;
   }
   Vec3 position = law_.realPos;
   Quat rotation = law_.realRot;
+  Vec3 scale = realScale_;
   if (isSyncPosition) s.Read(position);
   if (isSyncRotation) s.Read(rotation);
-  if (s.ok()) law_.Receive(position, rotation);
+  if (isSyncScale) s.Read(scale);
+  if (!s.ok()) return;
+  law_.Receive(position, rotation);
+  realScale_ = scale;
 }
 
 void NetworkRigidbody::Describe(TypeBuilder<NetworkRigidbody>& t) {

@@ -18,6 +18,9 @@ class RigidBody;
 class NetworkSmoothing : public Component {
  public:
   bool isSyncPosition = true, isSyncRotation = true;
+  bool isSyncScale = false;       // send the local scale; copies take it at once
+  bool isLocalPosition = false;   // the position relative to the parent (copies never jump)
+  bool turnWithPosition = false;  // the position's step also turns the rotation
   PositionLaw typeSyncPosition = PositionLaw::Lerp;
   RotationLaw typeSyncRotation = RotationLaw::Lerp;
 
@@ -30,8 +33,10 @@ class NetworkSmoothing : public Component {
 
  private:
   void Serialize(MotionStream& stream);
+  Vec3 Position() const;
   Ref<NetworkView> view_;
   SmoothingLaw law_;
+  Vec3 realScale_{1};
 };
 
 class NetworkRigidbody : public Component {

@@ -73,9 +73,15 @@ float SmoothingLaw::StepSize(float interval, int& counter, float dt, float divis
   return step >= 1 ? 1 : step;
 }
 
+Quat SmoothingLaw::Turn(const Quat& from, float step) const {
+  if (rotationLaw == RotationLaw::Lerp) return Slerp(from, realRot, std::clamp(step, 0.0f, 1.0f));
+  const float angle = AngleDegrees(from, realRot);
+  return angle <= step ? realRot : Slerp(from, realRot, step / angle);
+}
+
 void SmoothingLaw::Step(float dt, Vec3& position, Quat& rotation) {
   if (teleportDue) {
-    position = realPos;
+    if (!localPosition) position = realPos;
     teleportDue = false;
   }
   if (syncPosition) {
@@ -87,21 +93,17 @@ void SmoothingLaw::Step(float dt, Vec3& position, Quat& rotation) {
       const float distance = Length(to);
       position = distance <= positionStep || distance == 0 ? realPos : position + to / distance * positionStep;
     }
+    if (turnWithPosition) rotation = Turn(rotation, positionStep);
   }
   if (syncRotation) {
     rotationStep = StepSize(rotationInterval, rotationCounter, dt, 2.5f);
-    if (rotationLaw == RotationLaw::Lerp) {
-      rotation = Slerp(rotation, realRot, std::clamp(rotationStep, 0.0f, 1.0f));
-    } else {
-      const float angle = AngleDegrees(rotation, realRot);
-      rotation = angle <= rotationStep ? realRot : Slerp(rotation, realRot, rotationStep / angle);
-    }
+    rotation = Turn(rotation, rotationStep);
   }
   // New targets are taken over after the move, so a new target is first approached with the
   // step size of the previous interval.
   if (syncPosition) {
     if (!ApproxEqual(lastPos, realPos)) {
-      if (Length(realPos - position) > teleportDistance) teleportDue = true;
+      if (!localPosition && Length(realPos - position) > teleportDistance) teleportDue = true;
       if (timeSincePosition != 0) positionInterval = timeSincePosition;
       timeSincePosition = 0;
       lastPos = realPos;

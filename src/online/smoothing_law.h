@@ -15,6 +15,10 @@ struct SmoothingLaw {
   PositionLaw positionLaw = PositionLaw::Lerp;
   RotationLaw rotationLaw = RotationLaw::Lerp;
   bool syncPosition = true, syncRotation = true;
+  // Positions are relative to the parent: the copy never jumps, it only eases.
+  bool localPosition = false;
+  // The position's step also turns the rotation, by the rotation law.
+  bool turnWithPosition = false;
   float teleportDistance = 2.0f;
 
   // The last received target, and the target as last taken over.
@@ -36,6 +40,10 @@ struct SmoothingLaw {
   // The step-size rule: 1 without a measured interval, else 1 / ((t - n) z) with the counter
   // n walking up and down, capped at 1.
   static float StepSize(float interval, int& counter, float dt, float divisor);
+
+ private:
+  // `from` turned toward the target rotation by `step` under the rotation law.
+  Quat Turn(const Quat& from, float step) const;
 };
 
 }  // namespace flipstick

@@ -84,6 +84,24 @@ TEST_F(NetworkMotionTest, TheOwnersObjectIsNeverMovedByTheComponents) {
   EXPECT_EQ(mine->transform().position(), Vec3(3, 1, 0));
 }
 
+TEST_F(NetworkMotionTest, AScaleSentWithTheRecordIsTakenByTheCopy) {
+  content_.Write("templates/Grower.json", R"({"name": "Grower", "components": [
+    {"type": "NetworkView"}, {"type": "NetworkSmoothing", "isSyncScale": true}]})");
+  Peer& owner = Join();
+  Peer& other = Join();
+  Object* mine = owner.room->Instantiate("Grower", Vec3(0, 1, 0), kIdentityRotation, false);
+  ASSERT_NE(mine, nullptr);
+  const int id = mine->GetComponent<NetworkView>()->viewID;
+  Step();
+  Object* copy = &other.room->FindView(id)->object();
+  mine->transform().set_localScale(Vec3(2, 3, 4));
+  owner.link->Serialize();
+  Step();
+  Step();
+  EXPECT_EQ(copy->transform().localScale(), Vec3(2, 3, 4));
+  EXPECT_EQ(copy->transform().position(), Vec3(0, 1, 0)) << "position and rotation read in their order";
+}
+
 TEST_F(NetworkMotionTest, OutsideARoomSmoothingSwitchesItselfOff) {
   content_.Write("scenes/Room.json", R"({"objects": [{"name": "Lonely", "components": [
     {"type": "NetworkView", "viewID": 3}, {"type": "NetworkSmoothing"}]}]})");

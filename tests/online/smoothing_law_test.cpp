@@ -1,5 +1,6 @@
 // The remote smoothing law: step sizes that follow the update interval, and the teleport of a
 // copy left too far behind.
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,39 @@ TEST(SmoothingLaw, ACopyLeftBeyondTheTeleportDistanceJumpsOnTheNextStep) {
     if (c.jumps) EXPECT_FLOAT_EQ(position.x, c.away) << "the jump lands on the target";
     else EXPECT_LT(position.x, c.away);
   }
+}
+
+TEST(SmoothingLaw, PositionsRelativeToTheParentEaseButNeverJump) {
+  SmoothingLaw law;
+  law.Reset(Vec3(0), kIdentityRotation);
+  law.localPosition = true;
+  law.positionInterval = 2 * kStep;
+  Vec3 position{0};
+  Quat rotation = kIdentityRotation;
+  law.Receive(Vec3(10, 0, 0), kIdentityRotation);
+  law.Step(kStep, position, rotation);
+  EXPECT_FALSE(law.teleportDue);
+  law.Step(kStep, position, rotation);
+  EXPECT_GT(position.x, 1.25f);
+  EXPECT_LT(position.x, 10.0f) << "eased, not jumped";
+}
+
+TEST(SmoothingLaw, TurningWithThePositionUsesThePositionsStep) {
+  SmoothingLaw law;
+  law.Reset(Vec3(0), kIdentityRotation);
+  law.syncRotation = false;  // the rotation block is off: only the position's step turns it
+  law.turnWithPosition = true;
+  law.rotationLaw = RotationLaw::RotateTowards;
+  law.positionLaw = PositionLaw::MoveTowards;
+  law.positionInterval = 2 * kStep;  // step 0.125: 0.125 units and 0.125 degrees
+  law.realRot = AngleAxis(0.5f, Vec3(0, 0, 1));
+  Vec3 position{0};
+  Quat rotation = kIdentityRotation;
+  law.Receive(Vec3(1, 0, 0), kIdentityRotation);
+  law.Step(kStep, position, rotation);
+  const float sine = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z);
+  const float turned = 2.0f * std::atan2(sine, std::fabs(rotation.w)) * 57.29578f;
+  EXPECT_NEAR(turned, 0.125f, 1e-3f);
 }
 
 TEST(SmoothingLaw, ExactlyTheTeleportDistanceDoesNotJump) {
