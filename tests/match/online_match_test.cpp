@@ -58,7 +58,8 @@ std::string OnlineScene(GameMode mode, float matchSeconds) {
       {"name": "Bar", "components": [{"type": "WidgetRect", "sizeDelta": [0, 40]}, {"type": "Image"}]},
       {"name": "Spectating", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" +
          Label("Name") + R"(]},
-      {"name": "End", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" + Label("Place") +
+      {"name": "End", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" + Label("Title") +
+         "," + Label("Place") +
          "," + Label("Coins") + "," + Label("Rating") + R"(]},
       {"name": "Track", "components": [{"type": "WidgetRect"}, {"type": "RaceProgress", "minPosX": -100,
         "maxPosX": 100, "playerMarker": "Canvas/Track/Me", "opponentMarker": "Canvas/Track/Them"}], "children": [
@@ -75,6 +76,7 @@ std::string OnlineScene(GameMode mode, float matchSeconds) {
        "searchingPanel": "Canvas/SearchingBox/Timer", "spectatingPanel": "Canvas/Spectating",
        "spectatingNameText": "Canvas/Spectating/Name", "onlineEndPanel": "Canvas/End",
        "onlineEndPlaceText": "Canvas/End/Place", "onlineEndCoinsText": "Canvas/End/Coins",
+       "onlineEndTitleText": "Canvas/End/Title",
        "onlineEndRatingText": "Canvas/End/Rating"}]}
   ]})";
 }
@@ -342,6 +344,67 @@ TEST_F(OnlineMatchTest, AQuitterIsChargedAndThePlayerLeftAloneWins) {
     } else {
       EXPECT_EQ(Match(a).state(), MatchState::SearchingForPlayers);
       EXPECT_TRUE(a.link->roomOpen()) << "a room still searching takes the next player";
+    }
+  }
+}
+
+// A player whose connection is lost (the service dropped it, its network went) is out of the
+// match at once, wherever it was: the end panel says so, shows the place it held if the match
+// had begun, keeps its rating and the coins its play earned, and its buttons lead on. The
+// others see it leave: the one left alone wins.
+TEST_F(OnlineMatchTest, ALostConnectionEndsTheMatchForThatPlayer) {
+  struct Case {
+    const char* when;
+    GameMode mode;
+    MatchState lostIn;
+    const char* place;  // on the lost player's panel
+    bool otherWins;
+  } cases[] = {
+      {"racing, mid-match", GameMode::Racing, MatchState::Playing, "2ND", true},
+      {"destroy, mid-match", GameMode::Destroy, MatchState::Playing, "2ND", true},  // 0 to 0: the earlier slot leads
+      {"flipping, in the countdown", GameMode::Flipping, MatchState::Starting, "-", true},
+      {"survival, while searching", GameMode::Survival, MatchState::SearchingForPlayers, "-", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    peers_.clear();
+    Write(c.mode);
+    const int size = c.lostIn == MatchState::SearchingForPlayers ? 3 : 2;
+    Peer& a = Enter(c.mode, size);
+    Peer& b = Enter(c.mode, size);
+    FramesUntil([&] { return Match(b).state() == c.lostIn; });
+    ASSERT_EQ(Match(b).state(), c.lostIn);
+    if (c.lostIn == MatchState::Starting) Frames(1);  // the countdown has begun: the room is closed
+    if (c.lostIn == MatchState::Playing) {
+      MoveEverywhere(peers_, ViewOf(Own(a)), 30);
+      MoveEverywhere(peers_, ViewOf(Own(b)), 20);
+      Frames(2);
+    }
+    const int countRate = b.engine->prefs().GetInt(keys::kCountRateGame);
+    b.link->LoseConnection();
+    Frames(1);
+    EXPECT_EQ(Match(b).state(), MatchState::Ended) << "at once";
+    if (c.lostIn != MatchState::Playing) EXPECT_EQ(TextOn(b, "Canvas/Status"), " Disconnected");
+    Frames(20);
+    ASSERT_TRUE(EndShown(b));
+    EXPECT_EQ(TextOn(b, "Canvas/End/Title"), "CONNECTION LOST");
+    EXPECT_EQ(TextOn(b, "Canvas/End/Place"), c.place);
+    EXPECT_EQ(TextOn(b, "Canvas/End/Rating"), "1000[+0]");
+    EXPECT_EQ(b.engine->prefs().GetInt(keys::kElo), 1000);
+    EXPECT_EQ(b.engine->prefs().GetInt(keys::kCountRateGame), countRate) << "not a finished match";
+    if (c.otherWins) ExpectEnd(a, "1ST", "1005[+5]", c.mode == GameMode::Racing ? 1 : 0);
+    else EXPECT_EQ(Match(a).state(), MatchState::SearchingForPlayers);
+
+    // Quitting now is no quit from a match: the match is over.
+    b.engine->SendApplicationQuit();
+    EXPECT_EQ(b.engine->prefs().GetInt(keys::kElo), 1000);
+    // Play again: the scene reconnects and, in a room still open, searches again.
+    b.engine->CreateObject("Again").AddComponent<FrameAction>()->action = [&b] { Match(b).RestartGameOnlineMode(); };
+    Frames(3);
+    if (!c.otherWins) {
+      FramesUntil([&] { return Match(b).state() == MatchState::SearchingForPlayers; });
+      EXPECT_EQ(Match(b).state(), MatchState::SearchingForPlayers);
+      EXPECT_TRUE(b.link->inRoom());
     }
   }
 }
