@@ -22,6 +22,7 @@
 #include "platform/widgets/widgets.h"
 #include "support/engine_fixture.h"
 #include "support/fake_room.h"
+#include "throw/destroy_target.h"
 #include "throw/follow_camera.h"
 #include "throw/throw_object.h"
 #include "throw/template_data.h"
@@ -483,6 +484,27 @@ TEST_F(OnlineMatchTest, DestroyReplacementsTargetsAndScores) {
     EXPECT_EQ(p->room->FindView(targetId), nullptr);
     EXPECT_NE(p->engine->Find("Boom"), nullptr) << "every peer shows the explosion";
   }
+
+  // B sees the next target hit twice (two contacts): it asks the room once, and each peer shows
+  // one explosion (a repeat would reach the room after the master's removal, only to be refused).
+  const auto booms = [](Peer& p) {
+    int n = 0;
+    p.engine->activeScene().ForEachObject([&](Object& o) { n += o.name() == "Boom"; });
+    return n;
+  };
+  const int boomsBefore[] = {booms(a), booms(b)};
+  Object* second = a.room->Instantiate("Gameplay4/Object/Target", Vec3(0, 3, 0), kIdentityRotation, true);
+  const int secondId = second->GetComponent<NetworkView>()->viewID;
+  Frames(1);
+  b.engine->CreateObject("Hits").AddComponent<FrameAction>()->action = [&b, secondId] {
+    DestroyTarget* copy = b.room->FindView(secondId)->GetComponent<DestroyTarget>();
+    copy->DestroyMultiplayer_RPC();
+    copy->DestroyMultiplayer_RPC();
+  };
+  Frames(3);
+  EXPECT_EQ(booms(a) - boomsBefore[0], 1);
+  EXPECT_EQ(booms(b) - boomsBefore[1], 1);
+  EXPECT_EQ(b.room->FindView(secondId), nullptr);
 
   // A spinning obstacle of the room: "DestroyObject" from any peer, carried out by the master.
   Object* spinner = a.room->Instantiate("Gameplay1/Object/Spinner", Vec3(0), kIdentityRotation, true);
