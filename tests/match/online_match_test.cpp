@@ -174,6 +174,19 @@ class OnlineMatchTest : public ::testing::Test {
     p.engine.reset();
   }
 
+  // A fresh room of `mode` with two players, the second of them in `state` (searching: in a
+  // room of three, so that it goes on searching; the countdown: begun, the room closed).
+  void TwoPlayersReach(GameMode mode, MatchState state) {
+    peers_.clear();
+    Write(mode);
+    const int size = state == MatchState::SearchingForPlayers ? 3 : 2;
+    Enter(mode, size);
+    Peer& b = Enter(mode, size);
+    FramesUntil([&] { return Match(b).state() == state; });
+    ASSERT_EQ(Match(b).state(), state);
+    if (state == MatchState::Starting) Frames(1);
+  }
+
   static MatchManager& Match(Peer& p) { return *p.engine->FindObjectOfType<MatchManager>(); }
   static ThrowObject& Own(Peer& p) { return *Match(p).player(); }
   static int ViewOf(const ThrowObject& t) { return t.GetComponent<NetworkView>()->viewID; }
@@ -328,14 +341,10 @@ TEST_F(OnlineMatchTest, AQuitterIsChargedAndThePlayerLeftAloneWins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
-    peers_.clear();
-    Write(c.mode);
-    const int size = c.quitIn == MatchState::SearchingForPlayers ? 3 : 2;
-    Peer& a = Enter(c.mode, size);
-    Peer& b = Enter(c.mode, size);
-    FramesUntil([&] { return Match(b).state() == c.quitIn; });
-    ASSERT_EQ(Match(b).state(), c.quitIn);
-    if (c.quitIn == MatchState::Starting) Frames(1);  // the countdown has begun: the room is closed
+    TwoPlayersReach(c.mode, c.quitIn);
+    if (HasFatalFailure()) return;
+    Peer& a = peers_[0];
+    Peer& b = peers_[1];
     Quit(b);
     EXPECT_EQ(quitElo_, c.quitterElo);
     Frames(20);
@@ -368,14 +377,10 @@ TEST_F(OnlineMatchTest, ALostConnectionEndsTheMatchForThatPlayer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
-    peers_.clear();
-    Write(c.mode);
-    const int size = c.lostIn == MatchState::SearchingForPlayers ? 3 : 2;
-    Peer& a = Enter(c.mode, size);
-    Peer& b = Enter(c.mode, size);
-    FramesUntil([&] { return Match(b).state() == c.lostIn; });
-    ASSERT_EQ(Match(b).state(), c.lostIn);
-    if (c.lostIn == MatchState::Starting) Frames(1);  // the countdown has begun: the room is closed
+    TwoPlayersReach(c.mode, c.lostIn);
+    if (HasFatalFailure()) return;
+    Peer& a = peers_[0];
+    Peer& b = peers_[1];
     if (c.lostIn == MatchState::Playing) {
       MoveEverywhere(peers_, ViewOf(Own(a)), 30);
       MoveEverywhere(peers_, ViewOf(Own(b)), 20);
