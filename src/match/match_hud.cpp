@@ -138,6 +138,8 @@ void MatchHud::ShowOnlineEnd(const std::string& place, int coins, const std::str
   SetText(onlineEndRatingText, rating);
 }
 
+void MatchHud::ShowOnlineEndTitle(const std::string& title) { SetText(onlineEndTitleText, title); }
+
 Routine MatchHud::FlashLifeLost() {
   constexpr float kSeconds = 0.5f, kPeak = 0.5f;
   const double start = engine().clock().unscaledTime();
@@ -207,6 +209,7 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("onlineEndCoinsText", &H::onlineEndCoinsText)
       .Field("onlineEndRatingText", &H::onlineEndRatingText)
       .Field("onlineEndPlaceText", &H::onlineEndPlaceText)
+      .Field("onlineEndTitleText", &H::onlineEndTitleText)
       .Field("spectatingNameText", &H::spectatingNameText)
       .Field("fadeOverlay", &H::fadeOverlay)
       .Field("lifeLostFlash", &H::lifeLostFlash)

@@ -44,6 +44,7 @@ class MatchHud : public Component {
   Ref<Object> searchingPanel, spectatingPanel, onlineEndPanel;
   Ref<Text> onlineStatusText, searchTimeText, onlineEndCoinsText, onlineEndRatingText, onlineEndPlaceText;
   Ref<Text> spectatingNameText;  // in the spectating panel: the name of the player watched
+  Ref<Text> onlineEndTitleText;  // the end panel's heading: it says so when the connection was lost
   Ref<Image> fadeOverlay;  // full-screen black that fades out as the scene opens
   Ref<Image> lifeLostFlash;  // survival: full-screen red that flashes when a life is lost
   // Feel: confetti over a won level's card; the sounds of a card popping in, a win and a loss.
@@ -77,6 +78,7 @@ class MatchHud : public Component {
   void ShowSpectating(const std::string& name);
   // The online end panel: the place ("1ST"), the match's coins and the new rating with its change.
   void ShowOnlineEnd(const std::string& place, int coins, const std::string& rating);
+  void ShowOnlineEndTitle(const std::string& title);
 
   // Fades the overlay from black over `seconds` of unscaled time.
   Routine FadeIn(float seconds);

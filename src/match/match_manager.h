@@ -110,6 +110,10 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   int RoomPlayerCount() const;
   void CloseRoom();
   void Disconnect();
+  // The room went from under a match that was searching, counting down or playing (the
+  // service dropped this client, or its network went): the match ends here at once.
+  bool LostTheRoom() const;
+  void EndForLostConnection();
   // The online tick (online_tick.cpp), at least 0.2 s apart while playing.
   void RunOnlineTick();
   void TickRacing();
@@ -128,6 +132,8 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   void SendFromManager(std::string_view message, std::vector<RoomArg> args);
   // The local player's finishing place, rating change and end panel (online_end.cpp).
   void SettleOnlineMatch();
+  // A match ended by a lost connection: no place is decided and the rating stays.
+  void SettleLostMatch();
   int LocalPlace() const;
   // Destroy mode: this peer's spent objects go before the end panel.
   void RemoveSpentObjects();
@@ -158,6 +164,9 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   float closedSeconds_ = 0;  // searching in a room another peer has closed
   float sinceTick_ = 0;
   bool countdownStarted_ = false, endShown_ = false;
+  bool leavingRoom_ = false;     // this player left the room (exit, restart)
+  bool connectionLost_ = false;  // the match ended because the room was lost
+  bool playStarted_ = false;     // the countdown ended: the match was played
   float onlineSeconds_ = 0;        // the match clock (the master's; the others copy it)
   float onlineMatchSeconds_ = 90;  // the match length of the timed modes
   int sentPlace_ = 0;              // racing: the place last sent

@@ -23,7 +23,8 @@ Routine MatchManager::ShowOnlineEnd() {
     if (mode_.is(GameMode::Destroy)) RemoveSpentObjects();
     co_await WaitSeconds{wait};
   }
-  SettleOnlineMatch();
+  if (connectionLost_) SettleLostMatch();
+  else SettleOnlineMatch();
 }
 
 void MatchManager::RemoveSpentObjects() {
@@ -61,6 +62,19 @@ void MatchManager::SettleOnlineMatch() {
   prefs.SetInt(keys::kResultElo, change);
   log::Info("online match over: place ", place_, ", rating ", RatingLabel(rating, change));
   if (MatchHud* panels = hud()) panels->ShowOnlineEnd(PlaceLabel(place_), coins_, RatingLabel(rating, change));
+}
+
+void MatchManager::SettleLostMatch() {
+  // The others decide the places among themselves; this player keeps its rating (the match was
+  // not finished, nor left on purpose) and the coins its play earned. The place shown is the
+  // one it held when the connection went, if the match had started.
+  const int rating = engine().prefs().GetInt(keys::kElo);
+  const int known = playStarted_ ? LocalPlace() : 0;
+  log::Info("online match over: connection lost, rating ", rating);
+  if (MatchHud* panels = hud()) {
+    panels->ShowOnlineEndTitle("CONNECTION LOST");
+    panels->ShowOnlineEnd(known > 0 ? PlaceLabel(known) : "-", coins_, RatingLabel(rating, 0));
+  }
 }
 
 void MatchManager::OnApplicationQuit() {

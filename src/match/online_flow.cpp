@@ -10,6 +10,7 @@
 #include "match/match_rules.h"
 #include "online/connection_labels.h"
 #include "online/room_players.h"
+#include "platform/log/log.h"
 #include "platform/room/room_scene.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
@@ -33,6 +34,7 @@ void MatchManager::OnlineFrame() {
       panels->SetBar(LevelProgress(GameMode::Racing, sofar, roadLength_));
     }
 
+  if (LostTheRoom()) EndForLostConnection();
   switch (state_) {
     case MatchState::Idle:
       HandleBackKey();
@@ -82,7 +84,9 @@ void MatchManager::OnlineFrame() {
         endShown_ = true;
         StartRoutine(ShowOnlineEnd());
         Preferences& prefs = engine().prefs();
-        prefs.SetInt(keys::kCountRateGame, SaturatingAdd(prefs.GetInt(keys::kCountRateGame), 1));
+        // A match cut short by the network is not a finished one.
+        if (!connectionLost_)
+          prefs.SetInt(keys::kCountRateGame, SaturatingAdd(prefs.GetInt(keys::kCountRateGame), 1));
         if (FollowCamera* follow = followCamera_.get()) follow->target = nullptr;
       }
       break;
@@ -95,18 +99,23 @@ std::string MatchManager::ConnectingDots() const {
 
 Routine MatchManager::CountDown() {
   co_await WaitSeconds{0.5f};
+  // A lost connection leaves the status saying so.
+  if (connectionLost_) co_return;
   if (MatchHud* panels = hud()) {
     panels->HideSearchPanel();
     panels->ShowStatus("READY");
   }
   co_await WaitSeconds{1.0f};
+  if (connectionLost_) co_return;
   if (MatchHud* panels = hud()) panels->ShowStatus("START");
   co_await WaitSeconds{0.5f};
+  if (connectionLost_) co_return;
   if (MatchHud* panels = hud()) panels->RemoveSearchGroup();
   // A peer that started first may have ended the match meanwhile: an end is final.
   if (state_ != MatchState::Starting) co_return;
   if (ThrowObject* thrown = player_.get()) thrown->state = PlayerState::Playing;
   state_ = MatchState::Playing;
+  playStarted_ = true;
 }
 
 void MatchManager::HandOverPlayerSpawn() {
@@ -133,7 +142,29 @@ void MatchManager::CloseRoom() {
 void MatchManager::Disconnect() {
   // Leaving the scene leaves the room in any case (the room scene does it on every load);
   // this says so at once, so the others see the player go before the fade ends.
+  leavingRoom_ = true;
   if (RoomScene* room = RoomScene::Of(engine()); room && room->connection().inRoom()) room->connection().LeaveRoom();
+}
+
+bool MatchManager::LostTheRoom() const {
+  if (leavingRoom_ || (state_ != MatchState::SearchingForPlayers && state_ != MatchState::Starting &&
+                       state_ != MatchState::Playing))
+    return false;
+  const RoomScene* room = RoomScene::Of(engine());
+  return room && !room->connection().inRoom();
+}
+
+void MatchManager::EndForLostConnection() {
+  // The others see this player leave and play on; here nothing more can be sent or heard, so
+  // the match ends at once and says why, instead of waiting for messages that never come.
+  const RoomScene* room = RoomScene::Of(engine());
+  log::Info("online match: the connection to the room was lost (", room->connection().stateName(), ")");
+  connectionLost_ = true;
+  state_ = MatchState::Ended;
+  if (MatchHud* panels = hud()) {
+    panels->HideSearchPanel();
+    panels->ShowStatus(SpacedStateName(room->connection().stateName()));
+  }
 }
 
 }  // namespace flipstick

@@ -1,5 +1,7 @@
 #include "throw/destroy_target.h"
 
+#include <utility>
+
 #include "core/random.h"
 #include "platform/content/component_types.h"
 #include "platform/physics/contact.h"
@@ -98,15 +100,19 @@ void DestroyTarget::OnContactBegin(const Contact& contact) {
 void DestroyTarget::DestroyMultiplayer(int idView) {
   const auto own = ViewIdOf(object());
   if (!own || *own != idView) return;
+  // Several peers may see the same hit: the target explodes once here and scores no more,
+  // while the master's removal is on its way.
+  const bool first = !std::exchange(spent_, true);
   const Vec3 position = transform().position();
   RoomLink* room = RoomLink::Current();
   if (room && room->IsMasterClient()) room->DestroyRoomObject(object());
-  Explode(engine(), position);
+  if (first) Explode(engine(), position);
 }
 
 void DestroyTarget::DestroyMultiplayer_RPC() {
+  // Once per peer: a repeat could only reach the room after the master has removed the target.
   RoomLink* room = RoomLink::Current();
-  if (!room) return;
+  if (!room || std::exchange(removalAsked_, true)) return;
   if (const auto id = ViewIdOf(object())) room->SendToAll(object(), "DestroyMultiplayer", {*id}, false);
 }
 

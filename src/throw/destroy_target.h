@@ -41,7 +41,9 @@ class DestroyTarget : public Component {
   static void Describe(TypeBuilder<DestroyTarget>& t);
 
  private:
-  bool spent_ = false;  // hit offline: already destroyed, later contacts of the step do nothing
+  // Hit: offline already destroyed, online on its way out of the room; later contacts do nothing.
+  bool spent_ = false;
+  bool removalAsked_ = false;  // online: this peer has asked the room once
 };
 
 template <> struct EnumNames<DestroyTarget::Lane> {

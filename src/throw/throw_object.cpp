@@ -74,6 +74,9 @@ void ThrowObject::OnCreate() {
     SetActive(scoreRow, !lives);
     SetActive(heartRow, lives);
     if (mode_.is(GameMode::Flipping) && scoreLabel) scoreLabel->text = "0";
+    // The players start on one spot: the local player's plate draws over the others'.
+    if (Canvas* plate = onlineCanvas ? onlineCanvas->GetComponent<Canvas>() : nullptr; plate && isLocalPlayer)
+      ++plate->sortOrder;
     if (lives && match) survivalSpawn_ = match->survivalSpawn();
     if (mode_.is(GameMode::Destroy) && isLocalPlayer && match)
       SendToRoom("SyncScoreGameplay4", {ViewId(), match->destroyScore()});

@@ -3,6 +3,7 @@
 // the search and the countdown into play, with every player's object on every screen, and a
 // throw seen on the other screen as its owner threw it.
 #include <cmath>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -271,6 +272,27 @@ TEST_F(OnlineMatchE2E, APlayerWhoQuitsMidMatchLeavesTheOtherPlacedAndIsCharged) 
   ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600, true)) << "the one left was never placed: " << Statuses();
   ExpectEnd(stayer, "1ST", 1005, 5);
   EXPECT_EQ(table_->game(1).StoredPref("Elo"), 985);
+}
+
+// The room service goes mid-match: each player's match ends at once, saying the connection
+// was lost, with the rating kept, and the menu button still leads to the menu.
+TEST_F(OnlineMatchE2E, ALostConnectionEndsTheMatchAndSaysSo) {
+  Seat(2);
+  StartMatch(0, 2, "Gameplay1Multiplayer");
+  ThrowForward(table_->game(0));
+  table_->server().Stop(SIGTERM);  // it tells every peer before it stops
+  ASSERT_TRUE(table_->StepUntil([&] { return AllEnded(); }, 600, true)) << "a player stayed in the match: " << Statuses();
+  for (OnlineGame* g : table_->playing()) {
+    SCOPED_TRACE(g->name());
+    EXPECT_EQ(g->Text("Canvas/Online/EndGameMultiplayerPanel/Card/Title"), "CONNECTION LOST");
+    EXPECT_EQ(g->Text(kEndRating), "1000[+0]");
+    EXPECT_EQ(g->Pref("Elo"), 1000);
+    EXPECT_EQ(MatchState(*g), "Ended");
+  }
+  OnlineGame& g = table_->game(1);
+  ASSERT_TRUE(g.Click("Canvas/Online/EndGameMultiplayerPanel/Card/MenuButton"));
+  table_->Step(90);
+  EXPECT_EQ(g.scene(), "Menu");
 }
 
 // A player quits during the countdown: charged 15 points; the other still starts, and ends first.

@@ -22,6 +22,7 @@
 #include "platform/widgets/widgets.h"
 #include "support/engine_fixture.h"
 #include "support/fake_room.h"
+#include "throw/destroy_target.h"
 #include "throw/follow_camera.h"
 #include "throw/throw_object.h"
 #include "throw/template_data.h"
@@ -58,7 +59,8 @@ std::string OnlineScene(GameMode mode, float matchSeconds) {
       {"name": "Bar", "components": [{"type": "WidgetRect", "sizeDelta": [0, 40]}, {"type": "Image"}]},
       {"name": "Spectating", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" +
          Label("Name") + R"(]},
-      {"name": "End", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" + Label("Place") +
+      {"name": "End", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" + Label("Title") +
+         "," + Label("Place") +
          "," + Label("Coins") + "," + Label("Rating") + R"(]},
       {"name": "Track", "components": [{"type": "WidgetRect"}, {"type": "RaceProgress", "minPosX": -100,
         "maxPosX": 100, "playerMarker": "Canvas/Track/Me", "opponentMarker": "Canvas/Track/Them"}], "children": [
@@ -75,6 +77,7 @@ std::string OnlineScene(GameMode mode, float matchSeconds) {
        "searchingPanel": "Canvas/SearchingBox/Timer", "spectatingPanel": "Canvas/Spectating",
        "spectatingNameText": "Canvas/Spectating/Name", "onlineEndPanel": "Canvas/End",
        "onlineEndPlaceText": "Canvas/End/Place", "onlineEndCoinsText": "Canvas/End/Coins",
+       "onlineEndTitleText": "Canvas/End/Title",
        "onlineEndRatingText": "Canvas/End/Rating"}]}
   ]})";
 }
@@ -169,6 +172,19 @@ class OnlineMatchTest : public ::testing::Test {
     p.engine->SendApplicationQuit();
     quitElo_ = p.engine->prefs().GetInt(keys::kElo);
     p.engine.reset();
+  }
+
+  // A fresh room of `mode` with two players, the second of them in `state` (searching: in a
+  // room of three, so that it goes on searching; the countdown: begun, the room closed).
+  void TwoPlayersReach(GameMode mode, MatchState state) {
+    peers_.clear();
+    Write(mode);
+    const int size = state == MatchState::SearchingForPlayers ? 3 : 2;
+    Enter(mode, size);
+    Peer& b = Enter(mode, size);
+    FramesUntil([&] { return Match(b).state() == state; });
+    ASSERT_EQ(Match(b).state(), state);
+    if (state == MatchState::Starting) Frames(1);
   }
 
   static MatchManager& Match(Peer& p) { return *p.engine->FindObjectOfType<MatchManager>(); }
@@ -325,14 +341,10 @@ TEST_F(OnlineMatchTest, AQuitterIsChargedAndThePlayerLeftAloneWins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
-    peers_.clear();
-    Write(c.mode);
-    const int size = c.quitIn == MatchState::SearchingForPlayers ? 3 : 2;
-    Peer& a = Enter(c.mode, size);
-    Peer& b = Enter(c.mode, size);
-    FramesUntil([&] { return Match(b).state() == c.quitIn; });
-    ASSERT_EQ(Match(b).state(), c.quitIn);
-    if (c.quitIn == MatchState::Starting) Frames(1);  // the countdown has begun: the room is closed
+    TwoPlayersReach(c.mode, c.quitIn);
+    if (HasFatalFailure()) return;
+    Peer& a = peers_[0];
+    Peer& b = peers_[1];
     Quit(b);
     EXPECT_EQ(quitElo_, c.quitterElo);
     Frames(20);
@@ -342,6 +354,63 @@ TEST_F(OnlineMatchTest, AQuitterIsChargedAndThePlayerLeftAloneWins) {
     } else {
       EXPECT_EQ(Match(a).state(), MatchState::SearchingForPlayers);
       EXPECT_TRUE(a.link->roomOpen()) << "a room still searching takes the next player";
+    }
+  }
+}
+
+// A player whose connection is lost (the service dropped it, its network went) is out of the
+// match at once, wherever it was: the end panel says so, shows the place it held if the match
+// had begun, keeps its rating and the coins its play earned, and its buttons lead on. The
+// others see it leave: the one left alone wins.
+TEST_F(OnlineMatchTest, ALostConnectionEndsTheMatchForThatPlayer) {
+  struct Case {
+    const char* when;
+    GameMode mode;
+    MatchState lostIn;
+    const char* place;  // on the lost player's panel
+    bool otherWins;
+  } cases[] = {
+      {"racing, mid-match", GameMode::Racing, MatchState::Playing, "2ND", true},
+      {"destroy, mid-match", GameMode::Destroy, MatchState::Playing, "2ND", true},  // 0 to 0: the earlier slot leads
+      {"flipping, in the countdown", GameMode::Flipping, MatchState::Starting, "-", true},
+      {"survival, while searching", GameMode::Survival, MatchState::SearchingForPlayers, "-", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    TwoPlayersReach(c.mode, c.lostIn);
+    if (HasFatalFailure()) return;
+    Peer& a = peers_[0];
+    Peer& b = peers_[1];
+    if (c.lostIn == MatchState::Playing) {
+      MoveEverywhere(peers_, ViewOf(Own(a)), 30);
+      MoveEverywhere(peers_, ViewOf(Own(b)), 20);
+      Frames(2);
+    }
+    const int countRate = b.engine->prefs().GetInt(keys::kCountRateGame);
+    b.link->LoseConnection();
+    Frames(1);
+    EXPECT_EQ(Match(b).state(), MatchState::Ended) << "at once";
+    if (c.lostIn != MatchState::Playing) EXPECT_EQ(TextOn(b, "Canvas/Status"), " Disconnected");
+    Frames(20);
+    ASSERT_TRUE(EndShown(b));
+    EXPECT_EQ(TextOn(b, "Canvas/End/Title"), "CONNECTION LOST");
+    EXPECT_EQ(TextOn(b, "Canvas/End/Place"), c.place);
+    EXPECT_EQ(TextOn(b, "Canvas/End/Rating"), "1000[+0]");
+    EXPECT_EQ(b.engine->prefs().GetInt(keys::kElo), 1000);
+    EXPECT_EQ(b.engine->prefs().GetInt(keys::kCountRateGame), countRate) << "not a finished match";
+    if (c.otherWins) ExpectEnd(a, "1ST", "1005[+5]", c.mode == GameMode::Racing ? 1 : 0);
+    else EXPECT_EQ(Match(a).state(), MatchState::SearchingForPlayers);
+
+    // Quitting now is no quit from a match: the match is over.
+    b.engine->SendApplicationQuit();
+    EXPECT_EQ(b.engine->prefs().GetInt(keys::kElo), 1000);
+    // Play again: the scene reconnects and, in a room still open, searches again.
+    b.engine->CreateObject("Again").AddComponent<FrameAction>()->action = [&b] { Match(b).RestartGameOnlineMode(); };
+    Frames(3);
+    if (!c.otherWins) {
+      FramesUntil([&] { return Match(b).state() == MatchState::SearchingForPlayers; });
+      EXPECT_EQ(Match(b).state(), MatchState::SearchingForPlayers);
+      EXPECT_TRUE(b.link->inRoom());
     }
   }
 }
@@ -420,6 +489,27 @@ TEST_F(OnlineMatchTest, DestroyReplacementsTargetsAndScores) {
     EXPECT_EQ(p->room->FindView(targetId), nullptr);
     EXPECT_NE(p->engine->Find("Boom"), nullptr) << "every peer shows the explosion";
   }
+
+  // B sees the next target hit twice (two contacts): it asks the room once, and each peer shows
+  // one explosion (a repeat would reach the room after the master's removal, only to be refused).
+  const auto booms = [](Peer& p) {
+    int n = 0;
+    p.engine->activeScene().ForEachObject([&](Object& o) { n += o.name() == "Boom"; });
+    return n;
+  };
+  const int boomsBefore[] = {booms(a), booms(b)};
+  Object* second = a.room->Instantiate("Gameplay4/Object/Target", Vec3(0, 3, 0), kIdentityRotation, true);
+  const int secondId = second->GetComponent<NetworkView>()->viewID;
+  Frames(1);
+  b.engine->CreateObject("Hits").AddComponent<FrameAction>()->action = [&b, secondId] {
+    DestroyTarget* copy = b.room->FindView(secondId)->GetComponent<DestroyTarget>();
+    copy->DestroyMultiplayer_RPC();
+    copy->DestroyMultiplayer_RPC();
+  };
+  Frames(3);
+  EXPECT_EQ(booms(a) - boomsBefore[0], 1);
+  EXPECT_EQ(booms(b) - boomsBefore[1], 1);
+  EXPECT_EQ(b.room->FindView(secondId), nullptr);
 
   // A spinning obstacle of the room: "DestroyObject" from any peer, carried out by the master.
   Object* spinner = a.room->Instantiate("Gameplay1/Object/Spinner", Vec3(0), kIdentityRotation, true);

@@ -158,6 +158,35 @@ TEST_F(RenderTest, WidgetsDrawWhereTheirLayoutSaysAtTwoAspectRatios) {
   }
 }
 
+// A canvas that follows its object (a player's name plate) draws over where the camera sees
+// the object, moves with it, and draws nothing while the object is behind the camera.
+TEST_F(RenderTest, ACanvasThatFollowsItsObjectDrawsOverIt) {
+  Start(R"({"environment": {"clearColor": "#000000"}, "objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+    {"name": "Player", "rotation": [0, 0, 70], "children": [{"name": "Canvas", "components": [
+      {"type": "Canvas", "followsObject": true}, {"type": "WidgetRect"}], "children": [
+      {"name": "Plate", "components": [{"type": "WidgetRect", "anchoredPosition": [0, 120], "sizeDelta": [200, 80]},
+        {"type": "Image", "color": "#00FF00"}]}]}]}]})");
+  const Camera* camera = Camera::main(*engine_);
+  Object* player = engine_->Find("Player");
+  const float scale = engine_->Find("Player/Canvas")->GetComponent<Canvas>()->ScaleFactor();
+  for (const Vec3 at : {Vec3(0, 0, 0), Vec3(-3, -4, 2), Vec3(2.5f, 3, -1)}) {
+    player->transform().set_position(at);
+    Draw();
+    const Vec3 seen = camera->WorldToScreenPoint(at);
+    const Vec2 plate = Vec2(seen) + Vec2(0, 120 * scale);  // above the object, however it turns
+    const ScreenRect rect = engine_->Find("Player/Canvas/Plate")->GetComponent<WidgetRect>()->ScreenRectangle();
+    EXPECT_NEAR(rect.center().x, plate.x, 0.01f);
+    EXPECT_NEAR(rect.center().y, plate.y, 0.01f);
+    EXPECT_TRUE(Near(At(plate), Rgb(0, 255, 0), 2)) << at.x << "," << at.y;
+    EXPECT_TRUE(Near(At(Vec2(seen)), Rgb(0), 0)) << "the object itself stays clear";
+  }
+  player->transform().set_position(Vec3(0, 0, -20));  // behind the camera
+  Draw();
+  for (int y = 0; y < height_; y += 4)
+    for (int x = 0; x < width_; x += 4) ASSERT_TRUE(Near(At(x, y), Rgb(0), 0)) << x << "," << y;
+}
+
 TEST_F(RenderTest, FilledBarsKeepTheirRoundEndCirclesShowTheirPictureAndPressDarkensOnlyTheButton) {
   // A 4x4 green picture for the circle to show.
   const std::vector<unsigned char> green(4 * 4 * 4, 0);

@@ -69,6 +69,13 @@ void FakeRoomPeer::Disconnect() {
   connected_ = false;
 }
 
+void FakeRoomPeer::LoseConnection() {
+  LeaveRoom();
+  inbox_.clear();  // no "left the room" for a dropped peer
+  connected_ = false;
+  Post([](net::RoomEvents& e) { e.OnDisconnected("Timeout"); });
+}
+
 const char* FakeRoomPeer::stateName() const {
   if (inRoom()) return "Joined";
   return connected_ ? "ConnectedToServer" : "Disconnected";

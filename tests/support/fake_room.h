@@ -89,6 +89,9 @@ class FakeRoomPeer : public RoomConnection {
   void WriteMotion(int32_t viewId, std::string bytes) override;
   void SetSendRate(int perSecond) override { sendRate = perSecond; }
   void SetSerializationRate(int perSecond) override { serializationRate = perSecond; }
+  // The service drops this peer (a timeout, a lost network): the others see it leave, and it
+  // hears only that it is disconnected, as the real client does.
+  void LoseConnection();
   // Asks the game to write motion now (the real client does so on its clock).
   void Serialize() { events_->OnSerialize(); }
 

@@ -410,6 +410,7 @@ bool RoomClient::Destroy(int32_t viewId) {
   if (!inRoom() || !Controls(viewId) || !room_.objects.count(viewId)) return false;
   if (!Send(net::Destroy{viewId}, kReliableChannel)) return false;
   room_.objects.erase(viewId);
+  room_.removed.insert(viewId);
   events_->OnDestroy(viewId);
   return true;
 }
@@ -513,7 +514,10 @@ void RoomClient::Handle(const ServerPacket& packet) {
               break;
             default:
               if (p.operation == PacketType::Instantiate && room_.objects.erase(p.viewId)) events_->OnDestroy(p.viewId);
-              log::Warning("room client: ", ReasonName(p.reason), ": ", p.detail);
+              if (p.reason == Reason::UnknownView && room_.removed.count(p.viewId))
+                log::Debug("room client: ", ReasonName(p.reason), " (crossed its removal): ", p.detail);
+              else
+                log::Warning("room client: ", ReasonName(p.reason), ": ", p.detail);
               events_->OnOperationRefused(p.operation, p.reason, p.viewId);
           }
         } else if constexpr (std::is_same_v<T, ActorJoined>) {
@@ -537,7 +541,10 @@ void RoomClient::Handle(const ServerPacket& packet) {
           room_.objects[p.viewId] = info;
           events_->OnInstantiate(info);
         } else if constexpr (std::is_same_v<T, Destroyed>) {
-          if (room_.objects.erase(p.viewId)) events_->OnDestroy(p.viewId);
+          if (room_.objects.erase(p.viewId)) {
+            room_.removed.insert(p.viewId);
+            events_->OnDestroy(p.viewId);
+          }
         } else if constexpr (std::is_same_v<T, Message>) {
           if (!inRoom()) return;
           events_->OnRoomMessage(RoomMessage{p.sender, p.viewId, p.name, p.arguments});

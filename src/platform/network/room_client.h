@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/network/connection_state.h"
@@ -136,6 +137,9 @@ class RoomClient {
     int32_t actor = 0;
     int32_t master = 0;
     std::unordered_map<int32_t, NetworkObjectInfo> objects;
+    // Objects this client has seen go: a message it sent to one of them may cross the removal
+    // on its way (several peers report one hit), and the refusal that follows is expected.
+    std::unordered_set<int32_t> removed;
     int32_t nextView = 0;  // the last view id this actor gave out
     std::map<int32_t, uint32_t> lastMotion;  // sequence of the newest motion per sender
   };

@@ -320,12 +320,17 @@ int WidgetPass::Draw(Engine& engine, Vec2 screen) {
   if (!program_) return 0;
   vertices_.clear();
   batches_.clear();
-  Canvas* canvases[16];
+  // The screen's canvases, and those that follow objects of the world (name plates over the
+  // players of a room, drawn only in front of the camera).
+  constexpr int kMostCanvases = 32;
+  Canvas* canvases[kMostCanvases];
   int n = 0;
   for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
     scene->ForEachObject([&](Object& o) {
-      if (n < 16 && o.activeInHierarchy() && !o.transform().parent())
-        if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled()) canvases[n++] = c;
+      if (n == kMostCanvases || !o.activeInHierarchy()) return;
+      Canvas* c = o.GetComponent<Canvas>();
+      if (!c || !c->enabled()) return;
+      if (c->followsObject ? c->ProjectedOrigin().z > 0.0f : !o.transform().parent()) canvases[n++] = c;
     });
   std::stable_sort(canvases, canvases + n, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (int i = 0; i < n; ++i) Visit(engine, canvases[i]->object(), Style{}, canvases[i]->ScaleFactor());

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/log/log.h"
+#include "platform/render/camera.h"
 #include "platform/scene/engine.h"
 
 namespace flipstick {
@@ -31,6 +32,11 @@ float Canvas::ScaleFactor() const {
   return std::min(screen.x / layout.x, screen.y / layout.y);
 }
 
+Vec3 Canvas::ProjectedOrigin() const {
+  const Camera* camera = Camera::main(engine());
+  return camera ? camera->WorldToScreenPoint(transform().position()) : Vec3(0.0f);
+}
+
 Canvas* WidgetRect::canvas() const {
   for (const Transform* t = &transform(); t; t = t->parent())
     if (Canvas* c = t->object().GetComponent<Canvas>()) return c;
@@ -47,8 +53,14 @@ ScreenRect WidgetRect::CanvasRect() const {
     parentRect = parentWidget->CanvasRect();
   } else if (const Canvas* c = canvas()) {
     const float scale = c->ScaleFactor();
-    const Vec2 screen = engine().screenSize();
-    parentRect = {0, 0, screen.x / scale, screen.y / scale};
+    if (c->followsObject) {
+      // A point: the widgets' anchors all meet at the object as the camera sees it.
+      const Vec3 origin = c->ProjectedOrigin();
+      parentRect = {origin.x / scale, origin.y / scale, 0, 0};
+    } else {
+      const Vec2 screen = engine().screenSize();
+      parentRect = {0, 0, screen.x / scale, screen.y / scale};
+    }
   }
   if (object().GetComponent<Canvas>()) return parentRect;
   const Vec2 parentMin{parentRect.x, parentRect.y};
@@ -206,7 +218,8 @@ void Canvas::Describe(TypeBuilder<Canvas>& t) {
                if ((size.x > 0.0f && size.y > 0.0f) || (size.x == 0.0f && size.y == 0.0f)) return std::nullopt;
                return "expected a width and height above 0, or 0 by 0 for none";
              })
-      .Field("sortOrder", &Canvas::sortOrder);
+      .Field("sortOrder", &Canvas::sortOrder)
+      .Field("followsObject", &Canvas::followsObject);
 }
 
 void WidgetRect::Describe(TypeBuilder<WidgetRect>& t) {

@@ -30,9 +30,16 @@ class Canvas : public Component {
   // view (a fixed vertical field of view) behind it.
   Vec2 designScreen{0.0f, 0.0f};
   int sortOrder = 0;
+  // A canvas on an object of the world (a name plate over a player) rather than the screen: it
+  // lays out around the main camera's projection of its object each frame, in the same canvas
+  // units as the screen's, and is not drawn while its object is behind the camera.
+  bool followsObject = false;
 
   // Canvas units to screen pixels.
   float ScaleFactor() const;
+  // Following an object: where its object appears on the screen, in pixels from the bottom-left
+  // corner, with z the distance in front of the camera (no camera: the screen's corner).
+  Vec3 ProjectedOrigin() const;
   static void Describe(TypeBuilder<Canvas>& t);
 };
 

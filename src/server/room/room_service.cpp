@@ -319,7 +319,7 @@ void RoomService::OnMessage(PeerId id, Peer& peer, net::SendMessage& message) {
   Room& room = *peer.room;
   if (message.name.empty()) return Drop(id, Reason::Malformed, "message without a name");
   if (!room.Addressable(message.viewId))
-    return Fail(id, PacketType::SendMessage, Reason::UnknownView, "no live view " + std::to_string(message.viewId),
+    return Fail(id, PacketType::SendMessage, Reason::UnknownView, "no live view " + std::to_string(message.viewId) + " for " + Printable(message.name),
                 message.viewId);
   if (message.buffered && room.cache().size() >= limits_.cacheEntriesPerRoom) {
     log_(Line("room ", Printable(room.name()), ": cache full, buffered message from ", peer.address, " refused"));
