@@ -52,7 +52,7 @@ void LandingBounce::OnContactBegin(const Contact& contact) {
   const float turn = std::min(spin, toFlat / std::max(airborne, 0.1f));
   body->set_angularVelocity(Vec3(0.0f, 0.0f, way * turn));
   recentVelocity_.fill(Vec3(0.0f));  // one impact, one bounce
-  thrown->ShowLanding(contact.point);  // the hard touch is the landing a player sees
+  thrown->ShowLanding(contact.point, /*bounced=*/true);  // the hard touch is the landing a player sees
 }
 
 void LandingBounce::Settle() {

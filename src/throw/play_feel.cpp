@@ -20,10 +20,10 @@ void PlayFeel::Play(const Ref<AudioSource>& sound) {
 
 void PlayFeel::Thrown() { Play(throwSound); }
 
-void PlayFeel::Landed(const Vec3& at) {
+void PlayFeel::Landed(const Vec3& at, bool bounced) {
   if (ParticleEmitter* dust = landingDust.get()) dust->PlayAt(at);
   if (CameraShake* shake = cameraShake.get()) shake->Kick(Vec3(0.0f, -landingKick, 0.0f));
-  Play(landingSound);
+  Play(bounced && bounceSound ? bounceSound : landingSound);
 }
 
 void PlayFeel::Flipped(const Vec3& at) {
@@ -62,6 +62,7 @@ void PlayFeel::Describe(TypeBuilder<PlayFeel>& t) {
       .Field("throwSound", &PlayFeel::throwSound)
       .Field("landingDust", &PlayFeel::landingDust)
       .Field("landingSound", &PlayFeel::landingSound)
+      .Field("bounceSound", &PlayFeel::bounceSound)
       .Field("landingKick", &PlayFeel::landingKick)
       .Field("flipStreak", &PlayFeel::flipStreak)
       .Field("flipLabel", &PlayFeel::flipLabel)

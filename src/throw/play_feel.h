@@ -22,6 +22,7 @@ class PlayFeel : public Component, public SingleInstance<PlayFeel> {
   Ref<AudioSource> throwSound;
   Ref<ParticleEmitter> landingDust;
   Ref<AudioSource> landingSound;
+  Ref<AudioSource> bounceSound;  // instead of the landing sound when a missed landing bounces
   float landingKick = 0.12f;  // units the view dips on a landing
   Ref<ParticleEmitter> flipStreak;
   Ref<WidgetTween> flipLabel;  // a Float tween on a label anchored at the canvas's bottom-left
@@ -32,7 +33,7 @@ class PlayFeel : public Component, public SingleInstance<PlayFeel> {
   float hitShake = 0.5f;  // trauma, 0..1
 
   void Thrown();
-  void Landed(const Vec3& at);
+  void Landed(const Vec3& at, bool bounced);
   void Flipped(const Vec3& at);
   void TargetHit(const Vec3& at);
 

@@ -304,10 +304,10 @@ void ThrowObject::CountFlip() {
 
 void ThrowObject::EndPlay() { state = PlayerState::Ended; }
 
-void ThrowObject::ShowLanding(const Vec3& at) {
+void ThrowObject::ShowLanding(const Vec3& at, bool bounced) {
   if (!isLocalPlayer || !airborne_) return;
   airborne_ = false;
-  if (PlayFeel* feel = PlayFeel::Instance()) feel->Landed(at);
+  if (PlayFeel* feel = PlayFeel::Instance()) feel->Landed(at, bounced);
 }
 
 void ThrowObject::Describe(TypeBuilder<ThrowObject>& t) {

@@ -93,9 +93,9 @@ class ThrowObject : public Component {
   // Switches off every contact part's triggers after a landing (racing and flipping: their
   // solid colliders too, so the object goes limp; elsewhere they keep it in the world).
   void DisarmParts();
-  // The throw came down at `at` (stuck, or bounced off a floor): the landing's dust and kick, once
+  // The throw came down at `at` (stuck, or `bounced` off a floor): the landing's dust, kick and sound, once
   // per throw.
-  void ShowLanding(const Vec3& at);
+  void ShowLanding(const Vec3& at, bool bounced = false);
 
   // The pointer's pixel position as the main camera projects it (the swipe is measured there).
   Vec3 ProjectPointer(Vec2 pixels) const;
