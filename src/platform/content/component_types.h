@@ -38,6 +38,9 @@ struct TypeInfo {
   std::string name;
   std::type_index type{typeid(void)};
   std::function<std::unique_ptr<Component>()> make;
+  // Destroys the component and constructs a default one in its memory (a pooled instance's
+  // reuse); the new one has a fresh handle and the state of a new component.
+  void (*remake)(Component&) = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<CallInfo> calls;
 
@@ -118,6 +121,11 @@ class ComponentTypes {
     info->name = std::move(name);
     info->type = std::type_index(typeid(T));
     info->make = [] { return std::make_unique<T>(); };
+    info->remake = [](Component& c) {
+      T* t = static_cast<T*>(&c);
+      std::destroy_at(t);
+      std::construct_at(t);
+    };
     TypeBuilder<T> builder(*info);
     T::Describe(builder);
     byType_[info->type] = info.get();

@@ -64,6 +64,7 @@ class Transform {
  private:
   friend class Scene;
   friend class Engine;
+  friend class TemplatePool;
   void DetachFromParent();
 
   Object& owner_;
