@@ -1,4 +1,6 @@
 #include "worlds/road_builder.h"
+
+#include <algorithm>
 #include "platform/content/component_types.h"
 
 #include "core/names.h"
@@ -31,6 +33,10 @@ void RoadBuilder::OnStart() {
     LayRoad(kOnlineRoadSegments);
     return;
   }
+  // Pieces for two batches wait in the pools, so later batches build nothing in play.
+  for (const std::string& name : roadTemplates)
+    engine().PrepareInstances(name, 2 * kBatch / std::max<size_t>(roadTemplates.size(), 1) + 1);
+  for (const std::string& name : propTemplates) engine().PrepareInstances(name, kBatch);
   LayRoad(kBatch);
   LayProps(kBatch);
 }
