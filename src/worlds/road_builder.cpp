@@ -1,6 +1,4 @@
 #include "worlds/road_builder.h"
-
-#include <algorithm>
 #include "platform/content/component_types.h"
 
 #include "core/names.h"
@@ -33,10 +31,8 @@ void RoadBuilder::OnStart() {
     LayRoad(kOnlineRoadSegments);
     return;
   }
-  // Pieces for two batches wait in the pools, so later batches build nothing in play.
-  for (const std::string& name : roadTemplates)
-    engine().PrepareInstances(name, 2 * kBatch / std::max<size_t>(roadTemplates.size(), 1) + 1);
-  for (const std::string& name : propTemplates) engine().PrepareInstances(name, kBatch);
+  PreparePieces(engine(), roadTemplates, kBatch, false);  // laid in turn
+  PreparePieces(engine(), propTemplates, kBatch, true);
   LayRoad(kBatch);
   LayProps(kBatch);
 }

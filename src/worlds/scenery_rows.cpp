@@ -16,10 +16,9 @@ namespace flipstick {
 void SceneryRows::OnStart() {
   const MatchLink* match = MatchLink::Current();
   if (!IsOnlineMatch() && match && match->player()) player = &match->player()->object();
-  // Pieces for two batches a row wait in the pools, so later batches build nothing in play.
-  engine().PrepareInstances(fence, 2 * kBatch);
-  for (const auto* list : {&nearTemplates, &farTemplates})
-    for (const std::string& name : *list) engine().PrepareInstances(name, kBatch);
+  if (!fence.empty()) engine().PrepareInstances(fence, 2 * kBatch);
+  PreparePieces(engine(), nearTemplates, kBatch, true);
+  PreparePieces(engine(), farTemplates, kBatch, true);
   // Online too: each peer draws its own scenery.
   LayRow(Row::Fence, kBatch, false);
   LayRow(Row::Near, kBatch, false);
