@@ -190,10 +190,17 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <class V> struct FieldCodec<std::vector<V>> {
   static std::optional<std::string> Decode(const Json& j, std::vector<V>& v, RefResolver& r) {
     if (!j.is_array()) return "expected an array";
-    std::vector<V> out(j.size());
-    for (size_t i = 0; i < j.size(); ++i)
-      if (auto err = FieldCodec<V>::Decode(j[i], out[i], r)) return "item " + std::to_string(i) + ": " + *err;
-    v = std::move(out);
+    // Checked item by item first, so that a bad list leaves the field as it was; then decoded in
+    // place, where the list and its items keep their storage.
+    for (size_t i = 0; i < j.size(); ++i) {
+      V check{};
+      if (auto err = FieldCodec<V>::Decode(j[i], check, r)) return "item " + std::to_string(i) + ": " + *err;
+    }
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      v[i] = V{};  // each item from its defaults, as a new list's would be
+      FieldCodec<V>::Decode(j[i], v[i], r);
+    }
     return std::nullopt;
   }
   static Json Encode(const std::vector<V>& v) {

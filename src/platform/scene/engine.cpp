@@ -333,7 +333,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
     root = &pool_.Revive(*instance, scene, parent);
     const bool held = HoldCreation(true);
     for (const PooledInstance::Piece& piece : instance->pieces) {
-      piece.type->remake(*piece.component);
+      piece.type->remake(*piece.component, *piece.type);
     }
     for (const PooledInstance::Part& part : instance->parts)
       for (uint32_t k = 0; k < part.componentCount; ++k) {
