@@ -16,7 +16,7 @@ Object& Scene::CreateObject(std::string name, Transform* parent) {
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object& object = *objects_.back();
   if (parent) {
-    object.transform_.parent_ = parent;
+    object.transform_.parent_ = parent;  // new: its world matrix is not computed yet
     parent->children_.push_back(&object.transform_);
     object.activeInHierarchy_ = parent->object().activeInHierarchy_;
   } else {

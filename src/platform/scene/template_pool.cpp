@@ -127,6 +127,7 @@ Object& TemplatePool::Revive(PooledInstance& instance, Scene& scene, Transform* 
     t.localPosition_ = part.position;
     t.localRotation_ = part.rotation;
     t.localScale_ = part.scale;
+    t.worldDirty_ = true;  // its children come back after it, out of date too
     t.children_.clear();
     Transform* up = part.parent >= 0 ? &instance.parts[static_cast<size_t>(part.parent)].object->transform_ : parent;
     t.parent_ = up;
