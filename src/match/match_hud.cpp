@@ -95,6 +95,18 @@ void MatchHud::RemoveSearchGroup() {
   }
 }
 
+void MatchHud::ShowSpectating(const std::string& name) {
+  SetActive(spectatingPanel, true);
+  SetText(spectatingNameText, name);
+}
+
+void MatchHud::ShowOnlineEnd(const std::string& place, int coins, const std::string& rating) {
+  SetActive(onlineEndPanel, true);
+  SetText(onlineEndPlaceText, place);
+  SetText(onlineEndCoinsText, std::to_string(coins));
+  SetText(onlineEndRatingText, rating);
+}
+
 Routine MatchHud::FlashLifeLost() {
   constexpr float kSeconds = 0.5f, kPeak = 0.5f;
   const double start = engine().clock().unscaledTime();
@@ -162,6 +174,7 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("onlineEndCoinsText", &H::onlineEndCoinsText)
       .Field("onlineEndRatingText", &H::onlineEndRatingText)
       .Field("onlineEndPlaceText", &H::onlineEndPlaceText)
+      .Field("spectatingNameText", &H::spectatingNameText)
       .Field("fadeOverlay", &H::fadeOverlay)
       .Field("lifeLostFlash", &H::lifeLostFlash)
       .Field("barSize", &H::barSize_);

@@ -39,6 +39,7 @@ class MatchHud : public Component {
   // Online: the search panel and status, the spectating panel, the end panel.
   Ref<Object> searchingPanel, spectatingPanel, onlineEndPanel;
   Ref<Text> onlineStatusText, searchTimeText, onlineEndCoinsText, onlineEndRatingText, onlineEndPlaceText;
+  Ref<Text> spectatingNameText;  // in the spectating panel: the name of the player watched
   Ref<Image> fadeOverlay;  // full-screen black that fades out as the scene opens
   Ref<Image> lifeLostFlash;  // survival: full-screen red that flashes when a life is lost
 
@@ -64,6 +65,10 @@ class MatchHud : public Component {
   void HideSearchPanel();
   // The search panel's whole group goes once the match starts.
   void RemoveSearchGroup();
+  // Online, after the local play: the player the camera now follows.
+  void ShowSpectating(const std::string& name);
+  // The online end panel: the place ("1ST"), the match's coins and the new rating with its change.
+  void ShowOnlineEnd(const std::string& place, int coins, const std::string& rating);
 
   // Fades the overlay from black over `seconds` of unscaled time.
   Routine FadeIn(float seconds);

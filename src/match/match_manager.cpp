@@ -22,8 +22,11 @@ void MatchManager::OnCreate() {
   TakeInstance();
   mode_ = MatchMode{game_, online_};
   Publish(this);
-  if (NetworkView* view = GetComponent<NetworkView>(); view && mode_.online)
+  if (NetworkView* view = GetComponent<NetworkView>(); view && mode_.online) {
     view->On("GetScoreGameplay4", this, &MatchManager::GetScoreGameplay4);
+    view->On("SyncTime", this, &MatchManager::SyncTime);
+    view->On("SetEndGame", this, &MatchManager::SetEndGame);
+  }
   if (!mode_.online) {
     SpawnOfflinePlayer();
     ShowOfflineStart();
@@ -172,6 +175,10 @@ void MatchManager::Describe(TypeBuilder<MatchManager>& t) {
       .Field("searchSeconds", &M::searchSeconds_)
       .Field("onlineSeconds", &M::onlineSeconds_)
       .Field("onlineMatchSeconds", &M::onlineMatchSeconds_)
+      .Field("sentPlace", &M::sentPlace_)
+      .Field("sentDestroyScore", &M::sentDestroyScore_)
+      .Field("spectateSeconds", &M::spectateSeconds_)
+      .Field("place", &M::place_)
       .Call("ResumeGame", &M::ResumeGame)
       .Call("ExitGame", &M::ExitGame)
       .Call("RestartGame", &M::RestartGame)

@@ -12,6 +12,8 @@
 #include "core/instance.h"
 #include "core/match_mode.h"
 #include "core/math.h"
+#include "match/online_rules.h"
+#include "online/room_link.h"
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
 #include "throw/match_link.h"
@@ -56,12 +58,22 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   void WatchAdsX5Coin();
   // Room message: the destroy score of start slot `slot` (a slot outside the room is ignored).
   void GetScoreGameplay4(int slot, int score);
+  // Room message from the master client: the match clock of the timed modes, in seconds.
+  void SyncTime(int idView, float seconds);
+  // Room message "SetEndGame" through the manager's own view: sent when the local player has no
+  // object to send it through (between a destroy-mode throw and its replacement).
+  void SetEndGame() { EndOnlineMatch(); }
+  // Quitting a started online match costs rating.
+  void OnApplicationQuit() override;
 
   // The room service drives the online states (matchmaking, room player manager, messages).
   void set_state(MatchState state) { state_ = state; }
   // Online: the destroy scores of the room's start slots, sized by the room player manager.
   std::vector<int> destroyScoresBySlot;
   float searchSeconds() const { return searchSeconds_; }
+  // The master client's match clock as this peer knows it, and the match length.
+  float matchClock() const { return onlineSeconds_; }
+  float matchSeconds() const { return onlineMatchSeconds_; }
   // " ." groups after the search status: 0..3, one more every third of a second.
   std::string ConnectingDots() const;
 
@@ -98,8 +110,27 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   int RoomPlayerCount() const;
   void CloseRoom();
   void Disconnect();
+  // The online tick (online_tick.cpp), at least 0.2 s apart while playing.
   void RunOnlineTick();
-
+  void TickRacing();
+  void TickFlipping();
+  void TickSurvival();
+  void TickDestroy();
+  void AdvanceMatchClockAsMaster();
+  // The player objects of the room's list, in list order (leavers skipped).
+  std::vector<ThrowObject*> RoomThrowers() const;
+  Standing StandingOf(const ThrowObject& player, int index) const;
+  std::vector<Standing> Standings(const std::vector<ThrowObject*>& players) const;
+  // After the local play: follows the player leading among those still playing.
+  void Spectate(const std::vector<ThrowObject*>& players, const std::vector<Standing>& byValue);
+  // Through the local player's view (the manager's when it has none): ends the match everywhere.
+  void SendEndGame();
+  void SendFromManager(std::string_view message, std::vector<RoomArg> args);
+  // The local player's finishing place, rating change and end panel (online_end.cpp).
+  void SettleOnlineMatch();
+  int LocalPlace() const;
+  // Destroy mode: this peer's spent objects go before the end panel.
+  void RemoveSpentObjects();
   // Scene settings.
   GameMode game_ = GameMode::Racing;
   bool online_ = false;
@@ -124,10 +155,15 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
 
   // Online.
   float searchSeconds_ = 0;
+  float closedSeconds_ = 0;  // searching in a room another peer has closed
   float sinceTick_ = 0;
   bool countdownStarted_ = false, endShown_ = false;
-  float onlineSeconds_ = 0;
-  float onlineMatchSeconds_ = 90;
+  float onlineSeconds_ = 0;        // the match clock (the master's; the others copy it)
+  float onlineMatchSeconds_ = 90;  // the match length of the timed modes
+  int sentPlace_ = 0;              // racing: the place last sent
+  int sentDestroyScore_ = 0;       // destroy: the score last sent
+  float spectateSeconds_ = 0;      // ticks' time since the local play ended
+  int place_ = 0;                  // the final place, once the match has ended
 };
 
 }  // namespace flipstick

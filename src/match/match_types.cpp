@@ -2,6 +2,7 @@
 
 #include "match/match_hud.h"
 #include "match/match_manager.h"
+#include "match/race_progress.h"
 #include "platform/content/component_types.h"
 
 namespace flipstick {
@@ -9,6 +10,7 @@ namespace flipstick {
 void RegisterMatchTypes(ComponentTypes& types) {
   types.Register<MatchManager>("MatchManager");
   types.Register<MatchHud>("MatchHud");
+  types.Register<RaceProgress>("RaceProgress");
 }
 
 }  // namespace flipstick

@@ -18,6 +18,11 @@
 
 namespace flipstick {
 
+namespace {
+// Longer than any delivery of the registrations that went out before a peer closed the room.
+constexpr float kStartedElsewhereGrace = 1.0f;
+}  // namespace
+
 void MatchManager::OnlineFrame() {
   MatchHud* panels = hud();
   // The racing bar follows the local player in every match state.
@@ -40,11 +45,19 @@ void MatchManager::OnlineFrame() {
     case MatchState::SearchingForPlayers:
       HandleBackKey();
       searchSeconds_ += engine().clock().delta();
-      // Every peer starts by itself once its own list holds the chosen number of players.
-      if (RoomPlayers* players = RoomPlayers::Of(engine()); players && players->full()) {
-        players->Compact();
-        state_ = MatchState::Starting;
-        break;
+      // Every peer starts by itself once its own list holds the chosen number of players, or
+      // when another has started it (only a start closes the room) and the players it counted
+      // have had time to arrive here: one of them may have left first, and this peer would
+      // otherwise wait in a closed room that nobody can join.
+      if (RoomPlayers* players = RoomPlayers::Of(engine())) {
+        const RoomScene* room = RoomScene::Of(engine());
+        const bool closed = room && room->connection().inRoom() && !room->connection().roomOpen();
+        closedSeconds_ = closed ? closedSeconds_ + engine().clock().delta() : 0.0f;
+        if (players->full() || closedSeconds_ > kStartedElsewhereGrace) {
+          players->Compact();
+          state_ = MatchState::Starting;
+          break;
+        }
       }
       if (panels)
         panels->ShowSearch(searchSeconds_, RoomPlayerCount(), engine().prefs().GetInt(keys::kSizeRoom), ConnectingDots());
@@ -90,13 +103,10 @@ Routine MatchManager::CountDown() {
   if (MatchHud* panels = hud()) panels->ShowStatus("START");
   co_await WaitSeconds{0.5f};
   if (MatchHud* panels = hud()) panels->RemoveSearchGroup();
+  // A peer that started first may have ended the match meanwhile: an end is final.
+  if (state_ != MatchState::Starting) co_return;
   if (ThrowObject* thrown = player_.get()) thrown->state = PlayerState::Playing;
   state_ = MatchState::Playing;
-}
-
-Routine MatchManager::ShowOnlineEnd() {
-  // Placement, rating and the online end panel come with the room service.
-  co_return;
 }
 
 void MatchManager::HandOverPlayerSpawn() {
@@ -125,7 +135,5 @@ void MatchManager::Disconnect() {
   // this says so at once, so the others see the player go before the fade ends.
   if (RoomScene* room = RoomScene::Of(engine()); room && room->connection().inRoom()) room->connection().LeaveRoom();
 }
-
-void MatchManager::RunOnlineTick() {}
 
 }  // namespace flipstick

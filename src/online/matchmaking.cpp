@@ -41,7 +41,7 @@ void Matchmaking::OnCreate() {
 }
 
 void Matchmaking::OnDestroy() {
-  if (link_ && RoomLink::Current() == link_.get()) RoomLink::Install(nullptr);
+  if (link_) RoomLink::Uninstall(link_.get());
 }
 
 void Matchmaking::OnStart() {

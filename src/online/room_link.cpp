@@ -2,15 +2,17 @@
 
 #include "online/network_view.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/per_engine.h"
 
 namespace flipstick {
 
 namespace {
-RoomLink* current = nullptr;
-}
+PerEngine<RoomLink> installed;
+}  // namespace
 
-RoomLink* RoomLink::Current() { return current; }
-void RoomLink::Install(RoomLink* link) { current = link; }
+RoomLink* RoomLink::Current() { return installed.Current(); }
+void RoomLink::Install(RoomLink* link) { installed.Set(link); }
+void RoomLink::Uninstall(RoomLink* link) { installed.Remove(link); }
 
 std::optional<int> ViewIdOf(const Object& object) {
   if (const NetworkView* view = object.GetComponent<NetworkView>()) return view->viewID;

@@ -33,9 +33,12 @@ class RoomLink {
   // keeps it in the room for players who join later.
   virtual void SendToAll(Object& sender, std::string_view message, std::vector<RoomArg> args, bool buffered) = 0;
 
+  // The link of the running engine (Engine::Running), else one installed outside any engine.
   static RoomLink* Current();
-  // Null uninstalls.
+  // For the running engine; null uninstalls its link.
   static void Install(RoomLink* link);
+  // Wherever it was installed.
+  static void Uninstall(RoomLink* link);
 };
 
 // The view id of the object's network view, if it has one.

@@ -59,6 +59,15 @@ void RoomPlayers::Compact() {
   names_ = std::move(names);
 }
 
+void RoomPlayers::DropFirstLeaver() {
+  for (size_t i = 0; i < players_.size(); ++i)
+    if (!players_[i]) {
+      players_.erase(players_.begin() + static_cast<std::ptrdiff_t>(i));
+      names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
 void RoomPlayers::Register(int slot, Object& player, const std::string& name) {
   if (slot < 0 || slot >= static_cast<int>(players_.size())) {
     log::Debug("a player announced start slot ", slot, " of ", players_.size(), ": ignored");
@@ -126,19 +135,22 @@ void RoomPlayers::OnFrame() {
 
 void RoomPlayers::Spawn() {
   spawned_ = true;
-  if (!room_) return;
-  Object* player = room_->Instantiate(playerTemplate, Vec3(0.0f), kIdentityRotation, false);
+  if (Object* player = SpawnLocalPlayer(Vec3(0.0f), kIdentityRotation); player && onSpawned) onSpawned(*player);
+}
+
+Object* RoomPlayers::SpawnLocalPlayer(const Vec3& position, const Quat& rotation) {
+  if (!room_ || localSlot_ < 0 || playerTemplate.empty()) return nullptr;
+  Object* player = room_->Instantiate(playerTemplate, position, rotation, false);
   if (!player) {
     log::Warning("could not make the player object \"", playerTemplate, "\" in the room");
-    return;
+    return nullptr;
   }
-  if (onSpawned) onSpawned(*player);
-  NetworkView* view = player->GetComponent<NetworkView>();
-  if (!view) return;
-  room_->Send(*view, "SetIDStartPositionAndSkin",
-              {net::Value(int32_t{view->viewID}), net::Value(int32_t{localSlot_}),
-               net::Value(engine().prefs().GetString(keys::kNamePlayer))},
-              true);
+  if (NetworkView* view = player->GetComponent<NetworkView>())
+    room_->Send(*view, "SetIDStartPositionAndSkin",
+                {net::Value(int32_t{view->viewID}), net::Value(int32_t{localSlot_}),
+                 net::Value(engine().prefs().GetString(keys::kNamePlayer))},
+                true);
+  return player;
 }
 
 }  // namespace flipstick

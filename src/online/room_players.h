@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math.h"
 #include "platform/content/describe.h"
 #include "platform/network/room_events.h"
 #include "platform/scene/component.h"
@@ -53,6 +54,13 @@ class RoomPlayers : public Component, public net::RoomEvents {
   bool full() const { return count() >= sizeRoom_; }
   // At the start: drops the empty entries, keeping the players in slot order.
   void Compact();
+  // During play: drops the first empty entry (a player who left), if there is one.
+  void DropFirstLeaver();
+
+  // Makes the local player's object (an owned network object of `playerTemplate`) at a pose,
+  // and announces it in its start slot with the player's name: the first object, and in
+  // destroy mode every replacement after a throw, so the list always holds the current one.
+  Object* SpawnLocalPlayer(const Vec3& position, const Quat& rotation);
 
   // The handler of "SetIDStartPositionAndSkin" on a player object files the object here.
   void Register(int slot, Object& player, const std::string& name);

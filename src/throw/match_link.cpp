@@ -1,18 +1,17 @@
 #include "throw/match_link.h"
 
 #include "online/room_link.h"
+#include "platform/scene/per_engine.h"
 
 namespace flipstick {
 
 namespace {
-MatchLink* current = nullptr;
-}
+PerEngine<MatchLink> published;
+}  // namespace
 
-MatchLink* MatchLink::Current() { return current; }
-void MatchLink::Publish(MatchLink* match) { current = match; }
-void MatchLink::Withdraw(MatchLink* match) {
-  if (current == match) current = nullptr;
-}
+MatchLink* MatchLink::Current() { return published.Current(); }
+void MatchLink::Publish(MatchLink* match) { published.Set(match); }
+void MatchLink::Withdraw(MatchLink* match) { published.Remove(match); }
 
 bool IsOnlineMatch() {
   const MatchLink* match = MatchLink::Current();

@@ -63,6 +63,9 @@ class ThrowObject : public Component {
   void Throw();
   // Ends this play (a prop, the level target or the goal); settled on the next frame.
   void EndPlay();
+  // Online, the match is over: a play still running ends now and is settled at once as the
+  // last (its coins for what it reached; survival lives left count for nothing more).
+  void SettleAtMatchEnd();
 
   // Room message handlers, run on every copy of the object; each but SetEndGame acts only when
   // `idView` is this object's view id. The room client calls them.
@@ -102,7 +105,7 @@ class ThrowObject : public Component {
   void SurvivalHold();
   void SurvivalTimers();
   void ReplaceSpentObject();
-  void SettlePlay();
+  void SettlePlay(bool lastLife = false);
   void LoseLife();
   // Registers the room message handlers above on the object's network view.
   void TakeRoomMessages(NetworkView& view);

@@ -15,6 +15,9 @@
 namespace flipstick {
 
 namespace {
+// Online destroy-mode replacements all come in at this turn.
+const Vec3 kOnlineReplacementTurn(0.0f, 0.0f, 210.0f);
+
 void SetText(const Ref<Text>& label, const std::string& text) {
   if (Text* t = label.get()) t->text = text;
 }
@@ -71,18 +74,23 @@ void ThrowObject::ReplaceSpentObject() {
   MatchLink* match = MatchLink::Current();
   FreeRotation();
 
-  // Online the room player manager network-instantiates the replacement at the player's start
-  // slot, turned (0, 0, 210).
-  if (!mode_.online && match && !match->playerTemplate().empty()) {
-    const StartPoses* start = GetComponent<StartPoses>();
-    const Vec3 position = start ? start->destroyPosition : Vec3(0.0f);
+  const StartPoses* start = GetComponent<StartPoses>();
+  const Vec3 position = start ? start->destroyPosition : Vec3(0.0f);
+  Object* replacement = nullptr;
+  if (mode_.online) {
+    // An object of this player's own, announced in its start slot so every peer's list of the
+    // room's players holds the object now in play.
+    if (RoomPlayers* players = RoomPlayers::Of(engine()))
+      replacement = players->SpawnLocalPlayer(position, FromEulerDegrees(kOnlineReplacementTurn));
+  } else if (match && !match->playerTemplate().empty()) {
     const Vec3 rotation = start ? start->destroyRotation : Vec3(0.0f);
-    if (Object* replacement = engine().Instantiate(match->playerTemplate(), position, FromEulerDegrees(rotation)))
-      if (ThrowObject* next = replacement->GetComponent<ThrowObject>()) {
-        match->set_player(next);
-        next->state = PlayerState::Playing;
-      }
+    replacement = engine().Instantiate(match->playerTemplate(), position, FromEulerDegrees(rotation));
   }
+  if (replacement)
+    if (ThrowObject* next = replacement->GetComponent<ThrowObject>()) {
+      if (match) match->set_player(next);
+      next->state = PlayerState::Playing;
+    }
 
   if (mode_.online)
     SendToRoom("DestroyMultiplayer", {ViewId(), destroyAtOnce ? 0.0f : 2.0f});
@@ -93,7 +101,13 @@ void ThrowObject::ReplaceSpentObject() {
   replacementPending_ = false;
 }
 
-void ThrowObject::SettlePlay() {
+void ThrowObject::SettleAtMatchEnd() {
+  if (!endPending_) return;
+  state = PlayerState::Ended;
+  SettlePlay(/*lastLife=*/true);
+}
+
+void ThrowObject::SettlePlay(bool lastLife) {
   MatchLink* match = MatchLink::Current();
   RigidBody* body = rigidbody.get();
   const auto push = [&](float z) {
@@ -102,7 +116,7 @@ void ThrowObject::SettlePlay() {
   };
   endPending_ = false;
 
-  if (mode_.is(GameMode::Survival) && deaths <= 2) {
+  if (mode_.is(GameMode::Survival) && deaths <= 2 && !lastLife) {
     LoseLife();
     return;
   }
@@ -225,6 +239,7 @@ void ThrowObject::SyncDeath(int idView, int death) {
 void ThrowObject::SetIDStartPositionAndSkin(int idView, int idStart, const std::string& name) {
   if (!IsMine(idView)) return;
   if (RoomPlayers* players = RoomPlayers::Of(engine())) players->Register(idStart, object(), name);
+  playerName = name;  // the name spectators see
   SetText(nameLabel, name);
   if (mode_.online && mode_.is(GameMode::Racing)) {
     place = idStart + 1;

@@ -13,9 +13,18 @@
 #include "worlds/followed_player.h"
 #include "worlds/lay_ahead.h"
 #include "online/room_link.h"
+#include "platform/room/room_scene.h"
 #include "throw/template_pose.h"
 
 namespace flipstick {
+
+void RoadBuilder::OnCreate() {
+  if (NetworkView* view = GetComponent<NetworkView>()) {
+    view->On("SetPositionObject", this, &RoadBuilder::SetPositionObject);
+    view->On("SetRotationObject", this, &RoadBuilder::SetRotationObject);
+  }
+  if (RoomScene* room = RoomScene::Of(engine())) room->Listen(*this, *this);
+}
 
 void RoadBuilder::OnStart() {
   const MatchLink* match = MatchLink::Current();

@@ -9,11 +9,12 @@
 
 #include "core/math.h"
 #include "platform/content/describe.h"
+#include "platform/network/room_events.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
 
-class RoadBuilder : public Component {
+class RoadBuilder : public Component, public net::RoomEvents {
  public:
   static constexpr float kRoadStep = 2.5f;
   static constexpr float kLookAhead = 10.0f;
@@ -38,10 +39,13 @@ class RoadBuilder : public Component {
   int roadsLaid = 0;
   bool roadArmed = false, propsArmed = false;
 
+  // Online: takes the placement messages on its view and listens for the joined room.
+  void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
-  // The room client calls this once the local client is in a room.
-  void OnJoinedRoom();
+  // Once the local client is in a room: the master client lays the goal and the props, as
+  // room objects whose placement messages the room keeps for players who join later.
+  void OnJoinedRoom() override;
 
   // Room messages (buffered, to every peer including this one) and their handlers.
   void SetPositionObject_RPC(int idView, float x, float y, float z);

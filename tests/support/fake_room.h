@@ -74,6 +74,7 @@ class FakeRoomPeer : public RoomConnection {
   bool JoinRandomRoom(const net::Properties& expected, uint8_t expectedMaxPlayers, net::MatchingMode mode) override;
   bool LeaveRoom() override;
   bool SetRoomOpen(bool open) override;
+  bool roomOpen() const override { return inRoom() && hub_.open_; }
   int playerCount() const override { return inRoom() ? static_cast<int>(hub_.actors_.size()) : 0; }
   int32_t localActor() const override { return actor_; }
   std::vector<int32_t> actors() const override { return inRoom() ? hub_.actors_ : std::vector<int32_t>{}; }

@@ -32,6 +32,8 @@ class RoomConnection {
   virtual bool JoinRandomRoom(const net::Properties& expected, uint8_t expectedMaxPlayers, net::MatchingMode mode) = 0;
   virtual bool LeaveRoom() = 0;
   virtual bool SetRoomOpen(bool open) = 0;
+  // Whether the room takes more players (any peer may have closed it).
+  virtual bool roomOpen() const = 0;
   virtual int playerCount() const = 0;
   virtual int32_t localActor() const = 0;
   // The actors present, in the room's order (lowest actor number first).
@@ -70,6 +72,7 @@ class ClientRoomConnection : public RoomConnection {
   }
   bool LeaveRoom() override { return client_.LeaveRoom(); }
   bool SetRoomOpen(bool open) override { return client_.SetRoomOpen(open); }
+  bool roomOpen() const override { return client_.roomOpen(); }
   int playerCount() const override { return client_.playerCount(); }
   int32_t localActor() const override { return client_.localActor(); }
   std::vector<int32_t> actors() const override { return {client_.actors().begin(), client_.actors().end()}; }

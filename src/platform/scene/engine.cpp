@@ -9,6 +9,24 @@
 
 namespace flipstick {
 
+namespace {
+Engine* running = nullptr;
+
+// Marks `engine` as the running one for a scope; nested scopes of another engine restore it.
+class RunningScope {
+ public:
+  explicit RunningScope(Engine* engine) : previous_(running) { running = engine; }
+  ~RunningScope() { running = previous_; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  Engine* previous_;
+};
+}  // namespace
+
+Engine* Engine::Running() { return running; }
+
 Engine::Engine(EngineConfig config)
     : prefs_(config.prefs ? std::move(config.prefs) : Preferences::InMemory()),
       types_(std::make_unique<ComponentTypes>()),
@@ -19,6 +37,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+  const RunningScope scope(this);
   // Scenes go first so that OnDestroy still finds the systems and services.
   for (auto* scene : {active_.get(), persistent_.get()}) {
     std::vector<Object*> roots = scene->roots();
@@ -90,6 +109,7 @@ void Engine::RunStarts() {
 // ---- the frame ---------------------------------------------------------------------------
 
 void Engine::RunFrame(float rawDelta) {
+  const RunningScope scope(this);
   const int steps = clock_.BeginFrame(rawDelta);
   input_.BeginFrame();                                       // 1
   for (auto& s : systems_) s.system->DeliverEvents();        // 2
@@ -138,6 +158,7 @@ void Engine::SendApplicationPause(bool paused) {
 }
 
 void Engine::SendApplicationQuit() {
+  const RunningScope scope(this);
   ForEachLiveComponent([&](Component& c) { c.OnApplicationQuit(); });
   for (auto& s : systems_) s.system->ApplicationQuitting();
 }
@@ -269,6 +290,7 @@ bool Engine::LoadScene(int buildIndex) {
 }
 
 bool Engine::LoadSceneNow(std::string_view name) {
+  const RunningScope scope(this);
   if (content_->BuildIndex(name) < 0) {
     log::Error("scene \"", name, "\" is not in the build list");
     return false;

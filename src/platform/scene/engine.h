@@ -104,6 +104,11 @@ class Engine {
   template <class T> T* FindObjectOfType(bool includeInactive = false) const;
   template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
 
+  // The engine whose frame, scene load or application event is running, else null. Links
+  // published for a scene (the match, the room) are kept per engine through it, so several
+  // engines in one process (the peers of a test room) each reach their own.
+  static Engine* Running();
+
   // The frame loop.
   void RunFrame(float rawDelta);
   void SendApplicationPause(bool paused);
