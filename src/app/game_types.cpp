@@ -4,6 +4,7 @@
 #include "app/former_names.h"
 #include "match/match_types.h"
 #include "platform/content/component_types.h"
+#include "platform/effects/effects.h"
 #include "platform/physics/physics_system.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/widgets/widgets.h"
@@ -19,6 +20,7 @@ void RegisterAllTypes(ComponentTypes& types) {
   RegisterWidgetTypes(types);
   RegisterPhysicsTypes(types);
   RegisterRenderTypes(types);
+  RegisterEffectTypes(types);
   RegisterProfileTypes(types);
   RegisterThrowTypes(types);
   RegisterMatchTypes(types);

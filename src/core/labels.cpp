@@ -31,7 +31,7 @@ std::string ClockLabel(float seconds) {
 }
 
 std::string PlaceLabel(int place) {
-  const char* suffix = place == 1 ? "ST" : place == 2 ? "ND" : "RD";
+  const char* suffix = place == 1 ? "ST" : place == 2 ? "ND" : place == 3 ? "RD" : "TH";
   return std::to_string(place) + suffix;
 }
 

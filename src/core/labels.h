@@ -10,7 +10,7 @@ std::string WholeNumberLabel(float value);
 std::string DistanceLabel(float distance);
 // Minutes and seconds of the truncated seconds, each two digits, joined by ":".
 std::string ClockLabel(float seconds);
-// A finishing place: the number followed by "ST" (1), "ND" (2) or "RD" (3 and above).
+// A finishing place: the number followed by "ST" (1), "ND" (2), "RD" (3) or "TH" (4 to 6).
 std::string PlaceLabel(int place);
 
 }  // namespace flipstick

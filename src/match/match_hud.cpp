@@ -4,9 +4,13 @@
 
 #include "ads/needs_video_button.h"
 #include "core/labels.h"
+#include "platform/audio/audio.h"
 #include "platform/content/component_types.h"
+#include "platform/effects/count_up_text.h"
+#include "platform/effects/particle_emitter.h"
 #include "platform/scene/engine.h"
 #include "platform/widgets/widgets.h"
+#include "profile/sound_manager.h"
 
 namespace flipstick {
 
@@ -40,7 +44,26 @@ void MatchHud::SetBar(float fraction) {
     if (WidgetRect* rect = bar->GetComponent<WidgetRect>()) rect->sizeDelta = barSize_;
 }
 
-void MatchHud::ShowPause(bool shown) { SetActive(pausePanel, shown); }
+void MatchHud::ShowPause(bool shown) {
+  if (shown && !pauseShown()) Play(cardSound);
+  SetActive(pausePanel, shown);
+}
+
+void MatchHud::Play(const Ref<AudioSource>& sound) {
+  if (SoundManager* manager = SoundManager::Instance()) manager->PlaySource(sound.get());
+}
+
+void MatchHud::ShowCoins(const Ref<Text>& label, int coins) {
+  Text* text = label.get();
+  CountUpText* counter = text ? text->GetComponent<CountUpText>() : nullptr;
+  if (!counter) {
+    SetText(label, std::to_string(coins));
+    return;
+  }
+  if (AudioSource* tick = counter->tick.get())
+    if (const SoundManager* manager = SoundManager::Instance()) tick->mute = manager->muted();
+  counter->CountTo(coins);
+}
 
 bool MatchHud::pauseShown() const {
   const Object* pause = pausePanel.get();
@@ -59,18 +82,21 @@ void MatchHud::ShowEnd(const EndOfPlay& end) {
   SetText(endBestText, end.best);
   if (!end.levelMode) {
     SetActive(endlessEndPanel, true);
-    SetText(endCoinsText, std::to_string(end.coins));
+    Play(cardSound);
+    ShowCoins(endCoinsText, end.coins);
     return;
   }
   SetActive(levelEndPanel, true);
   SetText(levelResultText, end.won ? "WIN!" : "LOSE!");
   SetActive(nextButton, end.won);
   SetActive(restartButton, !end.won);
-  SetText(levelEndCoinsText, std::to_string(end.coins));
+  Play(end.won ? winSound : loseSound);
+  if (ParticleEmitter* burst = confetti.get(); burst && end.won) burst->Play();
+  ShowCoins(levelEndCoinsText, end.coins);
 }
 
 void MatchHud::ShowEndCoins(bool online, int coins) {
-  SetText(online ? onlineEndCoinsText : (levelMode_ ? levelEndCoinsText : endCoinsText), std::to_string(coins));
+  ShowCoins(online ? onlineEndCoinsText : (levelMode_ ? levelEndCoinsText : endCoinsText), coins);
 }
 
 void MatchHud::SpendRewardButtons() {
@@ -102,8 +128,9 @@ void MatchHud::ShowSpectating(const std::string& name) {
 
 void MatchHud::ShowOnlineEnd(const std::string& place, int coins, const std::string& rating) {
   SetActive(onlineEndPanel, true);
+  Play(cardSound);
   SetText(onlineEndPlaceText, place);
-  SetText(onlineEndCoinsText, std::to_string(coins));
+  ShowCoins(onlineEndCoinsText, coins);
   SetText(onlineEndRatingText, rating);
 }
 
@@ -177,6 +204,10 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("spectatingNameText", &H::spectatingNameText)
       .Field("fadeOverlay", &H::fadeOverlay)
       .Field("lifeLostFlash", &H::lifeLostFlash)
+      .Field("confetti", &H::confetti)
+      .Field("cardSound", &H::cardSound)
+      .Field("winSound", &H::winSound)
+      .Field("loseSound", &H::loseSound)
       .Field("barSize", &H::barSize_);
 }
 

@@ -13,8 +13,10 @@
 
 namespace flipstick {
 
+class AudioSource;
 class Image;
 class NeedsVideoButton;
+class ParticleEmitter;
 class Text;
 
 // What the end panel of an offline play shows.
@@ -42,6 +44,10 @@ class MatchHud : public Component {
   Ref<Text> spectatingNameText;  // in the spectating panel: the name of the player watched
   Ref<Image> fadeOverlay;  // full-screen black that fades out as the scene opens
   Ref<Image> lifeLostFlash;  // survival: full-screen red that flashes when a life is lost
+  // Feel: confetti over a won level's card; the sounds of a card popping in, a win and a loss.
+  // Coin labels with a CountUpText count up to their value (and fly their coins in).
+  Ref<ParticleEmitter> confetti;
+  Ref<AudioSource> cardSound, winSound, loseSound;
 
   void ShowPlayRow(bool levelMode);
   void ShowLevel(int level);
@@ -78,6 +84,8 @@ class MatchHud : public Component {
   static void Describe(TypeBuilder<MatchHud>& t);
 
  private:
+  void ShowCoins(const Ref<Text>& label, int coins);
+  void Play(const Ref<AudioSource>& sound);
   bool levelMode_ = false;
   Vec2 barSize_{0};
 };

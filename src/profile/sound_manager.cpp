@@ -53,6 +53,12 @@ void SoundManager::PlayEffect(const std::string& templateName) {
   engine().Destroy(copy, kEffectLifetime);
 }
 
+void SoundManager::PlaySource(AudioSource* source) {
+  if (!source) return;
+  source->mute = muted();
+  source->Play();
+}
+
 void SoundManager::Mute() {
   if (AudioSource* source = audioSource.get()) source->mute = true;
 }

@@ -25,6 +25,9 @@ class SoundManager : public Component, public SingleInstance<SoundManager> {
   void PlayClickWrong();
   void PlaySoundJump();
   void PlaySoundCoin();
+  // Plays a source of the scene's own (an effect's sound) from its start, silent while the game
+  // is muted; nothing for null.
+  void PlaySource(AudioSource* source);
   void Mute();
   void Normal();
   bool muted() const;

@@ -55,6 +55,7 @@ void ContactPart::OnTriggerEnter(const TriggerContact& contact) {
     body->set_angularVelocity(Vec3(0.0f));
   }
   thrown->DisarmParts();
+  thrown->ShowLanding(transform().position());
 }
 
 void ContactPart::Describe(TypeBuilder<ContactPart>& t) {

@@ -6,6 +6,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "profile/sound_manager.h"
+#include "throw/play_feel.h"
 #include "throw/player_contact.h"
 #include "throw/throw_object.h"
 #include "online/network_view.h"
@@ -82,6 +83,7 @@ void DestroyTarget::OnContactBegin(const Contact& contact) {
   ThrowObject* player = playerObject->GetComponent<ThrowObject>();
   if (!match || !player || match->player() != player) return;
   if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundCoin();
+  if (PlayFeel* feel = PlayFeel::Instance()) feel->TargetHit(transform().position());
   match->AddDestroyHit();
   RigidBody* body = player->rigidbody ? player->rigidbody.get() : player->GetComponent<RigidBody>();
   if (body) {

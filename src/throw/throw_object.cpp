@@ -11,6 +11,7 @@
 #include "platform/widgets/widgets.h"
 #include "profile/sound_manager.h"
 #include "throw/contact_part.h"
+#include "throw/play_feel.h"
 #include "throw/throw_rules.h"
 
 namespace flipstick {
@@ -216,6 +217,7 @@ void ThrowObject::Throw() { StartRoutine(ThrowRoutine()); }
 
 Routine ThrowObject::ThrowRoutine() {
   pinned = false;  // released from the pin at once
+  airborne_ = true;
   co_await NextPhysicsStep{};
 
   if (RigidBody* body = rigidbody.get()) {
@@ -229,8 +231,10 @@ Routine ThrowObject::ThrowRoutine() {
   } else if (BoxCollider* box = boxCollider_.get()) {
     box->set_enabled(true);
   }
-  if (isLocalPlayer)
+  if (isLocalPlayer) {
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundJump();
+    if (PlayFeel* feel = PlayFeel::Instance()) feel->Thrown();
+  }
   co_await WaitSeconds{0.2f};
 
   // Armed only now, so the surface the object left cannot catch it again at once.
@@ -262,6 +266,7 @@ void ThrowObject::CountFlip() {
       sentFlips_ = flips;
     }
     if (SoundManager* sound = SoundManager::Instance()) sound->PlaySoundCoin();
+    if (PlayFeel* feel = PlayFeel::Instance()) feel->Flipped(transform().position());
   }
   // AccumulateFlip already moved lastAngle_ to this frame's angle; the rest test sits between
   // the two steps and does not read it.
@@ -270,6 +275,12 @@ void ThrowObject::CountFlip() {
 }
 
 void ThrowObject::EndPlay() { state = PlayerState::Ended; }
+
+void ThrowObject::ShowLanding(const Vec3& at) {
+  if (!isLocalPlayer || !airborne_) return;
+  airborne_ = false;
+  if (PlayFeel* feel = PlayFeel::Instance()) feel->Landed(at);
+}
 
 void ThrowObject::Describe(TypeBuilder<ThrowObject>& t) {
   using T = ThrowObject;
@@ -311,6 +322,7 @@ void ThrowObject::Describe(TypeBuilder<ThrowObject>& t) {
       .Field("swipeEnd", &T::swipeEnd_)
       .Field("restSeconds", &T::restSeconds_)
       .Field("endPending", &T::endPending_)
+      .Field("airborne", &T::airborne_)
       .Field("heldAtSpawn", &T::heldAtSpawn_)
       .Field("heldSeconds", &T::heldSeconds_)
       .Field("replacementPending", &T::replacementPending_)

@@ -85,6 +85,8 @@ class ThrowObject : public Component {
   // Switches off every contact part's triggers after a landing (racing and flipping: their
   // solid colliders too, so the object goes limp; elsewhere they keep it in the world).
   void DisarmParts();
+  // A contact part stuck the object at `at`: the landing's dust and kick, once per throw.
+  void ShowLanding(const Vec3& at);
 
   // The pointer's pixel position as the main camera projects it (the swipe is measured there).
   Vec3 ProjectPointer(Vec2 pixels) const;
@@ -124,6 +126,7 @@ class ThrowObject : public Component {
   Vec3 swipeStart_{0}, swipeEnd_{0};
   float restSeconds_ = 0;        // at rest so far; ready after 0.2 s
   bool endPending_ = true;       // the end of this play is still to be settled
+  bool airborne_ = false;        // thrown, not landed since: a landing then is shown
   bool heldAtSpawn_ = true;      // survival: held still at the spawn point until a press or 2 s
   float heldSeconds_ = 0;
   bool replacementPending_ = true;  // destroy: the spent object is still to be replaced

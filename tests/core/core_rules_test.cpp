@@ -59,7 +59,7 @@ TEST(Labels, Formats) {
   EXPECT_EQ(PlaceLabel(1), "1ST");
   EXPECT_EQ(PlaceLabel(2), "2ND");
   EXPECT_EQ(PlaceLabel(3), "3RD");
-  EXPECT_EQ(PlaceLabel(6), "6RD");
+  EXPECT_EQ(PlaceLabel(6), "6TH");
 }
 
 TEST(RandomSource, IntegerRangesExcludeTheUpperBoundAndCountDown) {

@@ -27,7 +27,7 @@ TEST(OnlineRules, RatingChangesByRoomSizeAndPlace) {
   EXPECT_EQ(RatingLabel(1005, 5), "1005[+5]");
   EXPECT_EQ(RatingLabel(997, -3), "997[-3]");
   EXPECT_EQ(RatingLabel(1000, 0), "1000[+0]");
-  for (const auto& [place, label] : {std::pair{1, "1ST"}, {2, "2ND"}, {3, "3RD"}, {4, "4RD"}, {6, "6RD"}})
+  for (const auto& [place, label] : {std::pair{1, "1ST"}, {2, "2ND"}, {3, "3RD"}, {4, "4TH"}, {6, "6TH"}})
     EXPECT_EQ(PlaceLabel(place), label);
 }
 

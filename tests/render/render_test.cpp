@@ -8,6 +8,8 @@
 #include <stb/stb_image_write.h>
 
 #include "platform/audio/audio.h"
+#include "platform/effects/effects.h"
+#include "platform/effects/particle_emitter.h"
 #include "platform/mesh/mesh_data.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
@@ -347,6 +349,31 @@ TEST_F(RenderTest, EachPostEffectChangesThePixelsItShould) {
   Quality::SetLevel(0);
   Draw();
   EXPECT_TRUE(Near(At(corner), cornerColor, 3));
+}
+
+TEST_F(RenderTest, ABurstDrawsWhereItsParticlesAreInTheWorldAndOnACard) {
+  // A still green square in the world, and a still red disc at a widget's centre.
+  Start(R"({"environment": {"clearColor": "#000000"}, "objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+    {"name": "Spark", "position": [1.5, -2, 0], "components": [{"type": "ParticleEmitter", "burst": 1, "speed": [0, 0],
+      "lifetime": [10, 10], "size": [1, 1], "colors": ["#00FF00"], "endAlpha": 1, "shape": "Square"}]},
+    {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [270, 480]}, {"type": "WidgetRect"}], "children": [
+      {"name": "Card", "components": [{"type": "WidgetRect", "anchoredPosition": [-60, 120], "sizeDelta": [40, 40]},
+        {"type": "ParticleEmitter", "burst": 1, "speed": [0, 0], "lifetime": [10, 10], "size": [30, 30], "colors": ["#FF0000"],
+         "endAlpha": 1}]}]}]})");
+  Effects::Install(*engine_);
+  Draw();
+  EXPECT_TRUE(Near(At(135, 240), Rgb(0), 0)) << "nothing drawn before the bursts";
+  engine_->Find("Spark")->GetComponent<ParticleEmitter>()->Play();
+  engine_->Find("Canvas/Card")->GetComponent<ParticleEmitter>()->Play();
+  Draw();
+  EXPECT_EQ(renderer_->stats().particles, 1) << "the widget's particle is the widget pass's";
+  const Vec3 s = Camera::main(*engine_)->WorldToScreenPoint(Vec3(1.5f, -2, 0));
+  EXPECT_TRUE(Near(At(Vec2(s)), Rgb(0, 255, 0), 8));
+  EXPECT_TRUE(Near(At(Vec2(s) + Vec2(30, 0)), Rgb(0), 0)) << "a 1-unit square is about 42 pixels wide here";
+  const Vec2 card = engine_->Find("Canvas/Card")->GetComponent<WidgetRect>()->ScreenRectangle().center();
+  EXPECT_TRUE(Near(At(card), Rgb(255, 0, 0), 8));
+  EXPECT_TRUE(Near(At(card + Vec2(0, 22)), Rgb(0), 0));
 }
 
 TEST_F(RenderTest, MuteSilencesASourceAtTheMixer) {

@@ -51,6 +51,7 @@ struct SceneOptions {
   std::string skins = R"("families": [["Bare"]])";  // the SkinFamilies fields; empty: the shipped skin list
   std::string groundTag = "MainObject";             // empty: no ground
   float groundTop = 0.0f;
+  std::string extraObjects;  // more objects of the scene, each followed by a comma
 };
 
 // A gameplay scene: the camera 14 units in front of the play plane (as the shipped scenes), a ground whose top is y = 0
@@ -82,6 +83,7 @@ std::string GameplayScene(const std::string& scene, const SceneOptions& o) {
         {"name": "H2", "components": [{"type": "WidgetRect"}]},
         {"name": "H3", "components": [{"type": "WidgetRect"}]}]}
     ]},
+    )" + o.extraObjects + R"(
     {"name": "Manager", "components": [{"type": "MatchManager", )" + ModeFields(scene) + R"(, "skins": "Skins",
       "survivalSpawn": "Spawn", "hearts": ["Canvas/Hearts/H1", "Canvas/Hearts/H2", "Canvas/Hearts/H3"]},
       {"type": "MatchHud", "pausePanel": "Canvas/Pause", "endlessEndPanel": "Canvas/End", "levelEndPanel": "Canvas/Level",
@@ -656,6 +658,27 @@ TEST_F(ThrowTest, ANaturalSwipeThrowsAFewUnitsAndLands) {
     EXPECT_GT(p.transform().position().y, -0.5f);
     engine_.reset();
   }
+}
+
+TEST_F(ThrowTest, AThrowsLandingPlaysItsFeelOnceAndAnUnthrownLandingNone) {
+  SceneOptions o;
+  o.skins.clear();
+  o.extraObjects = R"({"name": "Feel", "components": [{"type": "AudioSource", "clip": "thud"},
+    {"type": "PlayFeel", "landingSound": "Feel", "throwSound": "Feel/Whoosh"}],
+    "children": [{"name": "Whoosh", "components": [{"type": "AudioSource", "clip": "whoosh"}]}]},)";
+  Load("Gameplay1", o);
+  ThrowObject& p = Player();
+  // Set down from above without a throw: it sticks, silently.
+  p.transform().SetPositionAndRotation({2, 1.0f, 0}, kIdentityRotation);
+  ASSERT_TRUE(RunUntil([&] { return p.pinned; }, 2.0f));
+  EXPECT_EQ(Plays("thud"), 0);
+  ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 3.0f));
+  Swipe({420, 700}, {660, 1480});
+  Frames(20);
+  EXPECT_EQ(Plays("whoosh"), 1);
+  ASSERT_TRUE(RunUntil([&] { return p.pinned; }, 6.0f));
+  Frames(30);
+  EXPECT_EQ(Plays("thud"), 1) << "one landing, one thud";
 }
 
 TEST_F(ThrowTest, AFullSwipeSaturatesTheForce) {

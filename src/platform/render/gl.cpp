@@ -1,5 +1,8 @@
 #include "platform/render/gl.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/log/log.h"
 
 namespace flipstick::gl {
@@ -64,6 +67,29 @@ GLuint Texture(int width, int height, GLenum internalFormat, GLenum format, GLen
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return t;
+}
+
+GLuint Vec4Stream(GLuint buffer, GLuint attributes, size_t stride, bool perInstance) {
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  for (GLuint a = 0; a < attributes; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
+    if (perInstance) glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+  return vao;
+}
+
+void Stream(GLuint buffer, const void* data, size_t bytes, size_t& capacity) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  if (bytes > capacity) {
+    capacity = std::max(bytes, capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 Target MakeTarget(int width, int height, bool depth, int samples) {

@@ -14,6 +14,13 @@ GLint Uniform(GLuint program, const char* name);
 // A colour texture of the given size and format, linear filtered and clamped.
 GLuint Texture(int width, int height, GLenum internalFormat, GLenum format, GLenum type, const void* pixels = nullptr);
 
+// A vertex array over `buffer` whose records are `attributes` vec4s, `stride` bytes apart, fed
+// per vertex or per instance. Leaves the array unbound.
+GLuint Vec4Stream(GLuint buffer, GLuint attributes, size_t stride, bool perInstance);
+// Writes `bytes` of `data` to the start of `buffer` (bound as the array buffer afterwards), first
+// growing it, at least doubling, when they do not fit its `capacity`, which it updates.
+void Stream(GLuint buffer, const void* data, size_t bytes, size_t& capacity);
+
 struct Target {
   GLuint fbo = 0;
   GLuint color = 0;  // texture

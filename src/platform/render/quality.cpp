@@ -8,12 +8,12 @@ namespace flipstick {
 namespace {
 // From phones of five years ago to desktops; the default (High) suits a current mid-range phone.
 constexpr std::array<QualityLevel, 6> kLevels{{
-    {"Very Low", 0.5f, 0, false, 512, 0.0f, 1, false},
-    {"Low", 0.67f, 0, true, 512, 1.0f, 4, false},
-    {"Medium", 0.8f, 0, true, 1024, 1.0f, 4, true},
-    {"High", 1.0f, 0, true, 1024, 1.5f, 8, true},
-    {"Very High", 1.0f, 4, true, 2048, 2.0f, 12, true},
-    {"Ultra", 1.0f, 4, true, 4096, 3.0f, 12, true},
+    {"Very Low", 0.5f, 0, false, 512, 0.0f, 1, false, 0.35f},
+    {"Low", 0.67f, 0, true, 512, 1.0f, 4, false, 0.5f},
+    {"Medium", 0.8f, 0, true, 1024, 1.0f, 4, true, 0.7f},
+    {"High", 1.0f, 0, true, 1024, 1.5f, 8, true, 1.0f},
+    {"Very High", 1.0f, 4, true, 2048, 2.0f, 12, true, 1.0f},
+    {"Ultra", 1.0f, 4, true, 4096, 3.0f, 12, true, 1.0f},
 }};
 }  // namespace
 

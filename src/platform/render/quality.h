@@ -16,6 +16,7 @@ struct QualityLevel {
   float shadowSoftness; // filter radius in shadow-map texels (percentage-closer filtering)
   int shadowTaps;       // filter reads per pixel, each a 2 x 2 comparison (1 to 12)
   bool postProcessing;  // whether post-processing profiles are applied
+  float effectsShare;   // of every particle burst that is drawn
 };
 
 class Quality {

@@ -18,6 +18,7 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include "platform/effects/camera_shake.h"
 #include "platform/log/log.h"
 #include "platform/content/content_library.h"
 #include "platform/render/camera.h"
@@ -26,6 +27,7 @@
 #include "platform/render/gl.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_pass.h"
 #include "platform/render/pictures.h"
 #include "platform/render/post_process.h"
 #include "platform/render/quality.h"
@@ -121,6 +123,7 @@ struct Renderer::Impl {
   GlyphAtlas atlas;
   Pictures pictures;
   WidgetPass widgets;
+  ParticlePass particles;
 
   GLuint meshProgram = 0, depthProgram = 0;
   GLint mu[24];
@@ -189,7 +192,7 @@ bool Renderer::Impl::Init() {
   dof = pass("depth of field", shaders::kDepthOfFieldFragment, {"u_source", "u_blurred", "u_depth", "u_clip", "u_focus"});
   grade = pass("colour grading", shaders::kGradeFragment, {"u_source", "u_exposure", "u_contrast", "u_saturation", "u_tint"});
   vignette = pass("vignette", shaders::kVignetteFragment, {"u_source", "u_intensity", "u_smoothness", "u_color", "u_aspect"});
-  if (!meshProgram || !depthProgram || !sky.program || !copy.program || !widgets.ok()) return false;
+  if (!meshProgram || !depthProgram || !sky.program || !copy.program || !widgets.ok() || !particles.ok()) return false;
   const char* names[] = {"u_viewProjection", "u_light", "u_sunDirection", "u_sunColor", "u_skyAmbient",
                          "u_groundAmbient", "u_cameraPosition", "u_fogColor", "u_fog", "u_shadowMap",
                          "u_shadow", "u_flat", "u_textured", "u_texture", "u_shadowTaps"};
@@ -341,13 +344,7 @@ void Renderer::Impl::Gather() {
   // Instances in draw order, uploaded once for both passes.
   instances.clear();
   for (const DrawItem& i : items) instances.push_back(i.instance);
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  const size_t bytes = instances.size() * sizeof(Instance);
-  if (bytes > instanceCapacity) {
-    instanceCapacity = std::max(bytes, instanceCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
-  }
-  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  gl::Stream(instanceVbo, instances.data(), instances.size() * sizeof(Instance), instanceCapacity);
 }
 
 void Renderer::Impl::DrawInstanced(bool depthOnly, int& calls) {
@@ -427,7 +424,10 @@ void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& call
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera) return;
   const float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height);
-  viewProjection = camera->ProjectionMatrix(aspect) * camera->ViewMatrix();
+  // A camera shake moves only the drawn view.
+  const CameraShake* shake = camera->GetComponent<CameraShake>();
+  const Mat4 view = shake && shake->enabled() ? shake->Apply(camera->ViewMatrix()) : camera->ViewMatrix();
+  viewProjection = camera->ProjectionMatrix(aspect) * view;
   if (e.sky) {
     glDisable(GL_DEPTH_TEST);
     glUseProgram(sky.program);
@@ -614,6 +614,7 @@ void Renderer::Render() {
     m.Gather();
     if (sun && sun->shadows && m.shadowFbo && !m.items.empty()) m.ShadowPass(*camera, *sun, calls);
     m.ScenePass(camera, sun, calls);
+    calls += m.particles.Draw(m.engine, *camera, m.viewProjection);
 
     m.profiles.clear();
     m.engine.FindObjectsOfType(m.profiles);
@@ -674,6 +675,7 @@ void Renderer::Render() {
   stats_.drawCalls = calls;
   stats_.meshes = static_cast<int>(m.items.size());
   stats_.widgetCalls = widgetCalls;
+  stats_.particles = camera ? m.particles.drawn() : 0;
   stats_.qualityLevel = Quality::level();
   if (present_) present_();
   // This frame submitted, the one before it must be drawn: without a window's swap to pace it

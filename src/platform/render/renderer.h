@@ -25,6 +25,7 @@ struct RenderStats {
   int drawCalls = 0;    // of the last frame, every pass
   int meshes = 0;       // mesh renderers drawn
   int widgetCalls = 0;  // draw calls of the widget pass
+  int particles = 0;    // world particles drawn
   int qualityLevel = 0;
 };
 

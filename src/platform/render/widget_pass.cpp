@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/effects/particle_emitter.h"
+#include "platform/effects/pointer_trail.h"
+#include "platform/effects/widget_tween.h"
 #include "platform/log/log.h"
 #include "platform/render/pictures.h"
 #include "platform/scene/engine.h"
@@ -149,15 +152,8 @@ WidgetPass::WidgetPass(GlyphAtlas& atlas, Pictures& pictures) : atlas_(atlas), p
   uScreen_ = gl::Uniform(program_, "u_screen");
   uAtlas_ = gl::Uniform(program_, "u_atlas");
   uPicture_ = gl::Uniform(program_, "u_picture");
-  glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  for (GLuint a = 0; a < 4; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(static_cast<uintptr_t>(a * 16)));
-  }
-  glBindVertexArray(0);
+  vao_ = gl::Vec4Stream(vbo_, 4, sizeof(Vertex), false);
   const uint32_t white = 0xFFFFFFFFu;
   white_ = gl::Texture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, &white);
   vertices_.reserve(8192);
@@ -239,25 +235,60 @@ void WidgetPass::EmitText(const Text& text, const ScreenRect& rect, const Style&
   }
 }
 
+void WidgetPass::Style::ScaleAbout(Vec2 centre, float s, Vec2 shift) {
+  offset += scale * (centre * (1.0f - s) + shift);
+  scale *= s;
+}
+
+void WidgetPass::EmitParticles(const ParticleEmitter& emitter, const ScreenRect& rect, const Style& style, float canvasScale) {
+  // Particles live in canvas units around the emitter's centre.
+  const float k = canvasScale * style.scale;
+  const Vec2 centre = rect.center();
+  const bool square = emitter.shape == ParticleShape::Square;
+  for (const Particle& p : emitter.particles()) {
+    const float size = p.size() * k;
+    // A square tumbles: its width follows the turn, like paper flipping over.
+    const float w = square ? size * std::max(0.15f, std::abs(std::cos(p.angle))) : size;
+    const Vec2 at = centre + Vec2(p.position.x, p.position.y) * k;
+    Vec4 color = Premix(p.color, style.tint);
+    color.a *= 1.0f + (emitter.endAlpha - 1.0f) * p.t();
+    Quad({at.x - w * 0.5f, at.y - size * 0.5f, w, size}, color, square ? 0.0f : 1.0f, 0.0f, 1.0f, 0);
+  }
+}
+
+void WidgetPass::EmitTrail(const PointerTrail& trail, const Style& style, float canvasScale) {
+  const Vec4 tint = Premix(trail.color, style.tint);
+  trail.Dots(canvasScale, 160, [&](Vec2 at, float radius, float alpha) {
+    if (radius < 0.5f) return;
+    Quad({at.x - radius, at.y - radius, radius * 2.0f, radius * 2.0f}, Vec4(tint.r, tint.g, tint.b, alpha * style.tint.a), 1.0f,
+         0.0f, 1.0f, 0);
+  });
+}
+
 void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, float canvasScale) {
   if (!o.activeInHierarchy()) return;
   Style style = parentStyle;
   const WidgetRect* rect = o.GetComponent<WidgetRect>();
   ScreenRect r = rect ? rect->ScreenRectangle() : ScreenRect{};
+  if (const WidgetTween* tween = o.GetComponent<WidgetTween>(); tween && rect) {
+    const TweenLook look = tween->look();
+    if (look.alpha <= 0.0f) return;
+    style.ScaleAbout(r.center(), look.scale, look.offset * canvasScale);
+    style.tint.a *= look.alpha;
+  }
   const Button* button = o.GetComponent<Button>();
   if (button && rect) {
     // Pressed: the whole button a little smaller, its own background darker (its label keeps its
     // colour); not interactable: all of it faded and greyed.
     if (button->pressed()) {
-      style.scale *= 0.95f;
-      style.about = r.center();
+      style.ScaleAbout(r.center(), 0.95f, Vec2(0.0f));
       style.ownTint = Vec4(0.82f, 0.82f, 0.82f, 1.0f);
     }
     if (!button->interactable || !button->enabled()) style.tint *= Vec4(0.75f, 0.75f, 0.75f, 0.55f);
   }
-  if (style.scale != 1.0f) {
-    r.x = style.about.x + (r.x - style.about.x) * style.scale;
-    r.y = style.about.y + (r.y - style.about.y) * style.scale;
+  if (style.scale != 1.0f || style.offset != Vec2(0.0f)) {
+    r.x = r.x * style.scale + style.offset.x;
+    r.y = r.y * style.scale + style.offset.y;
     r.width *= style.scale;
     r.height *= style.scale;
   }
@@ -266,6 +297,8 @@ void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, floa
       if (c->destroyed() || !c->enabled()) continue;
       if (const auto* image = dynamic_cast<const Image*>(c.get())) EmitImage(*image, r, style, canvasScale);
       else if (const auto* text = dynamic_cast<const Text*>(c.get())) EmitText(*text, r, style, canvasScale);
+      else if (const auto* emitter = dynamic_cast<const ParticleEmitter*>(c.get())) EmitParticles(*emitter, r, style, canvasScale);
+      else if (const auto* trail = dynamic_cast<const PointerTrail*>(c.get())) EmitTrail(*trail, style, canvasScale);
     }
   }
   style.ownTint = Vec4(1.0f);
@@ -297,13 +330,7 @@ int WidgetPass::Flush(Vec2 screen) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_.ok() ? atlas_.texture() : white_);
   glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  const size_t bytes = vertices_.size() * sizeof(Vertex);
-  if (bytes > capacity_) {
-    capacity_ = std::max(bytes, capacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+  gl::Stream(vbo_, vertices_.data(), vertices_.size() * sizeof(Vertex), capacity_);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the widget trees of every canvas over the frame: shapes (rectangles, rounded
-// rectangles and circles by signed distance in the shader), pictures and text, in one
-// vertex stream split only where the picture changes.
+// rectangles and circles by signed distance in the shader), pictures and text, widget
+// particles and the pointer's trail, in one vertex stream split only where the picture changes.
+// Widget tweens scale, move and fade a widget and its children as drawn.
 #include <functional>
 #include <map>
 #include <string>
@@ -14,7 +15,9 @@
 namespace flipstick {
 
 class Engine;
+class ParticleEmitter;
 class Pictures;
+class PointerTrail;
 
 // Where each line of a text goes inside its rectangle (pixels from the bottom-left).
 struct TextLine {
@@ -49,16 +52,21 @@ class WidgetPass {
     int first, count;
     GLuint picture;
   };
+  // Drawn rectangles are the layout's, scaled and moved: drawn = layout * scale + offset.
   struct Style {
     Vec4 tint{1.0f};     // for the object and everything under it
     Vec4 ownTint{1.0f};  // for the object's own images only
     float scale = 1.0f;
-    Vec2 about{0.0f};
+    Vec2 offset{0.0f};
+    // Also scales what is under it by `s` about `centre` (layout pixels), then shifts it.
+    void ScaleAbout(Vec2 centre, float s, Vec2 shift);
   };
   void Visit(Engine& engine, Object& o, const Style& style, float canvasScale);
   void Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv = {0, 0, 1, 1});
   void EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale);
   void EmitText(const Text& text, const ScreenRect& rect, const Style& style, float canvasScale);
+  void EmitParticles(const ParticleEmitter& emitter, const ScreenRect& rect, const Style& style, float canvasScale);
+  void EmitTrail(const PointerTrail& trail, const Style& style, float canvasScale);
   int Flush(Vec2 screen);
 
   GlyphAtlas& atlas_;

@@ -1,6 +1,7 @@
 #include "platform/window/presentation.h"
 
 #include "platform/audio/audio.h"
+#include "platform/effects/effects.h"
 #include "platform/render/quality.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
@@ -45,6 +46,7 @@ bool Presentation::Install(Engine& engine, bool scripted, std::string& error) {
     if (scripted && w->mode() == Window::Mode::Windowed) w->DrainEvents();
   });
   renderer_ = engine.AddSystem(std::move(r));
+  Effects::Install(engine);  // only where frames are drawn
   return true;
 }
 
