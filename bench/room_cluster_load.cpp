@@ -37,6 +37,7 @@
 
 #include "platform/network/wire/codec.h"
 #include "platform/network/wire/limits.h"
+#include "process_cpu.h"
 #include "support/redis_process.h"
 #include "support/server_process.h"
 
@@ -295,20 +296,6 @@ double Percentile(std::vector<double> values, double p) {
   const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
   std::nth_element(values.begin(), values.begin() + at, values.end());
   return values[at];
-}
-
-// User + system CPU seconds of a process so far.
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string skip;
-  for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-  double user = 0, system = 0;
-  fields >> user >> system;
-  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Commands Redis has run: those the nodes sent (round trips), and every command counted,

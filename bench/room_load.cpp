@@ -2,10 +2,11 @@
 // 25 Hz and one room message a second, as online play does. Reports the relay latency, the
 // server's CPU, and the bytes per second per player.
 //
-//   bench_room_load [--bots N] [--seconds S] [--threads T] [--server HOST:PORT]
+//   bench_room_load [--bots N] [--seconds S] [--threads T] [--server HOST:PORT] [--server-cpu C]
 //
 // Without --server it runs a node in this process on a free loopback port (one thread, so its
-// CPU time is one core's work). The latency is measured from a bot's send to its partner's
+// CPU time is one core's work); --server-cpu pins that thread to CPU C and the bots to the
+// others, to measure what one core serves. The latency is measured from a bot's send to its partner's
 // receipt: two loopback hops, the bots' own polling, and what the server adds.
 #include <pthread.h>
 #include <time.h>
@@ -34,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kMotionInterval = 1.0 / 25.0;
 constexpr size_t kRecordBytes = 52;  // position, rotation, velocity, angular velocity: 13 floats
+// A record that arrives later than this after it was sent counts as late: its bot was not
+// served on time (two motion intervals: the partner would see a hitch).
+constexpr double kOnTimeMs = 80;
 
 int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -54,6 +58,7 @@ struct Bot {
 struct Counts {
   uint64_t motionSent = 0, motionReceived = 0, messagesSent = 0, messagesReceived = 0, refusals = 0, lost = 0;
   uint64_t bytesSent = 0, bytesReceived = 0, packetsSent = 0, packetsReceived = 0;
+  uint64_t late = 0;
   int inRoom = 0;
 };
 
@@ -134,6 +139,7 @@ void RunBots(int first, int count, const ENetAddress& server, double warmup, dou
               int64_t sentAt = 0;
               if (record.bytes.size() >= sizeof sentAt) std::memcpy(&sentAt, record.bytes.data(), sizeof sentAt);
               latency.push_back((NowNs() - sentAt) / 1e6);
+              if (latency.back() > kOnTimeMs) ++local.late;
               ++local.motionReceived;
             }
           } else if (std::holds_alternative<net::Message>(packet)) {
@@ -179,6 +185,7 @@ void RunBots(int first, int count, const ENetAddress& server, double warmup, dou
   results.messagesReceived += local.messagesReceived;
   results.refusals += local.refusals;
   results.lost += local.lost;
+  results.late += local.late;
   results.bytesSent += host->totalSentData;
   results.bytesReceived += host->totalReceivedData;
   results.packetsSent += host->totalSentPackets;
@@ -188,6 +195,16 @@ void RunBots(int first, int count, const ENetAddress& server, double warmup, dou
     if (bot.peer) enet_peer_disconnect_now(bot.peer, 1);
   enet_host_flush(host);
   enet_host_destroy(host);
+}
+
+// Pins `thread` to `cpu` (only), or to every CPU but `cpu`.
+void PinThread(pthread_t thread, int cpu, bool only) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
+  for (int c = 0; c < cpus; ++c)
+    if ((c == cpu) == only) CPU_SET(c, &set);
+  pthread_setaffinity_np(thread, sizeof set, &set);
 }
 
 double ThreadCpuSeconds(pthread_t thread) {
@@ -211,12 +228,14 @@ int main(int argc, char** argv) {
   int botCount = 1000, threads = 4;
   double seconds = 10, warmup = 5;
   std::string serverAddress;
+  int serverCpu = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--bots") botCount = std::max(2, std::atoi(argv[i + 1]) / 2 * 2);
     else if (flag == "--seconds") seconds = std::atof(argv[i + 1]);
     else if (flag == "--threads") threads = std::max(1, std::atoi(argv[i + 1]));
     else if (flag == "--server") serverAddress = argv[i + 1];
+    else if (flag == "--server-cpu") serverCpu = std::atoi(argv[i + 1]);
   }
   if (enet_initialize() != 0) return 1;
 
@@ -228,7 +247,7 @@ int main(int argc, char** argv) {
     server::NodeOptions options;
     options.host = "127.0.0.1";
     options.port = 0;
-    options.maxPeers = 4095;
+    options.maxPeers = std::max(4095, botCount + 64);  // over 4095: several hosts on the one port
     options.statsSeconds = 0;
     options.peerTimeoutMs = 10000;
     std::string error;
@@ -240,6 +259,7 @@ int main(int argc, char** argv) {
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = node->port();
     nodeThread = std::thread([&] { node->Run(stop); });
+    if (serverCpu >= 0) PinThread(nodeThread.native_handle(), serverCpu, true);
   } else {
     const size_t colon = serverAddress.rfind(':');
     enet_address_set_host(&address, serverAddress.substr(0, colon).c_str());
@@ -252,10 +272,12 @@ int main(int argc, char** argv) {
   double cpuBefore = 0;
   for (int first = 0; first < botCount; first += perThread)
     botThreads.emplace_back(RunBots, first, std::min(perThread, botCount - first), address, warmup, seconds, std::ref(results));
+  if (serverCpu >= 0 && node)
+    for (std::thread& t : botThreads) PinThread(t.native_handle(), serverCpu, false);
   std::this_thread::sleep_for(std::chrono::duration<double>(warmup));
   if (nodeThread.joinable()) cpuBefore = ThreadCpuSeconds(nodeThread.native_handle());
   for (std::thread& t : botThreads) t.join();
-  const double serverCpu = nodeThread.joinable() ? ThreadCpuSeconds(nodeThread.native_handle()) - cpuBefore : -1;
+  const double serverSeconds = nodeThread.joinable() ? ThreadCpuSeconds(nodeThread.native_handle()) - cpuBefore : -1;
   stop = true;
   if (nodeThread.joinable()) nodeThread.join();
 
@@ -269,13 +291,15 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(results.motionReceived),
               100.0 * results.motionReceived / std::max<uint64_t>(1, results.motionSent),
               static_cast<unsigned long long>(results.messagesSent), static_cast<unsigned long long>(results.messagesReceived));
-  std::printf("  relay latency bot to bot through the server: p50 %.3f ms, p99 %.3f ms\n", p50, p99);
+  std::printf("  relay latency bot to bot through the server: p50 %.3f ms, p99 %.3f ms; late (over %.0f ms) %.2f%%\n", p50,
+              p99, kOnTimeMs, 100.0 * results.late / std::max<uint64_t>(1, results.motionReceived));
   if (node)
     std::printf("  held by the server (packets taken off the socket to relays queued): p50 %.3f ms, p99 %.3f ms\n",
                 node->turnaround().Percentile(0.5) * 1e3, node->turnaround().Percentile(0.99) * 1e3);
-  if (serverCpu >= 0)
-    std::printf("  server thread CPU: %.1f%% of one core (%.0f peers per core at this load, by proportion)\n",
-                100.0 * serverCpu / seconds, botCount / std::max(1e-9, serverCpu / seconds));
+  if (serverSeconds >= 0)
+    std::printf("  server thread CPU: %.1f%% of one core%s (%.0f peers per core at this load, by proportion)\n",
+                100.0 * serverSeconds / seconds, serverCpu >= 0 ? (" (pinned to CPU " + std::to_string(serverCpu) + ")").c_str() : "",
+                botCount / std::max(1e-9, serverSeconds / seconds));
   const double perPlayer = 1.0 / (botCount * seconds);
   std::printf("  per player: sent %.0f B/s, received %.0f B/s (UDP payload); with IPv4+UDP headers %.0f + %.0f B/s\n",
               results.bytesSent * perPlayer, results.bytesReceived * perPlayer,

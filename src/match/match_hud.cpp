@@ -127,6 +127,7 @@ void MatchHud::ShowSpectating(const std::string& name) {
 }
 
 void MatchHud::ShowOnlineEnd(const std::string& place, int coins, const std::string& rating) {
+  SetActive(spectatingPanel, false);  // the match is over: nobody is watched any more
   SetActive(onlineEndPanel, true);
   Play(cardSound);
   SetText(onlineEndPlaceText, place);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/preference_keys.h"
+#include "core/random.h"
 #include "online/scene_room_link.h"
 #include "platform/content/component_types.h"
 #include "platform/log/log.h"
@@ -29,7 +30,9 @@ Matchmaking::Matchmaking() = default;
 Matchmaking::~Matchmaking() = default;
 
 void Matchmaking::Describe(TypeBuilder<Matchmaking>& t) {
-  t.Field("autoConnect", &Matchmaking::autoConnect).Field("version", &Matchmaking::version);
+  t.Field("autoConnect", &Matchmaking::autoConnect)
+      .Field("version", &Matchmaking::version)
+      .Field("lookAgainSeconds", &Matchmaking::lookAgainSeconds);
 }
 
 void Matchmaking::OnCreate() {
@@ -80,6 +83,11 @@ void Matchmaking::OnConnectedToServer() {
 }
 
 void Matchmaking::OnJoinRandomFailed(net::Reason) {
+  if (!lookedAgain_ && lookAgainSeconds.y > 0.0f) {
+    lookedAgain_ = true;
+    StartRoutine(LookAgain());
+    return;
+  }
   log::Debug("no random room is free: creating one");
   const std::string key = engine().prefs().GetString(keys::kModeGame);
   net::RoomOptions options;
@@ -87,6 +95,11 @@ void Matchmaking::OnJoinRandomFailed(net::Reason) {
   options.properties = {{key, net::Value(key)}};
   options.lobbyProperties = {key};
   room_->connection().CreateRoom(options);
+}
+
+Routine Matchmaking::LookAgain() {
+  co_await WaitUnscaled{Random::Range(lookAgainSeconds.x, lookAgainSeconds.y)};
+  if (room_ && room_->connection().connected() && !room_->connection().inRoom()) JoinRandom();
 }
 
 void Matchmaking::OnConnectFailed(std::string_view cause) { log::Error("Cause: ", cause); }

@@ -1,12 +1,14 @@
 #pragma once
 // Matchmaking of an online scene: connects to the room service once, with this scene's game
 // version ("1.<build index>"), joins a random room made for the same mode and room size, and
-// makes one when there is none. Rooms are told apart by one property, the mode key
-// ("KestravoTypeGame1SizeRoom4"), also stored under "ModeGame". It also puts the room in reach
+// makes one when there is none (optionally after a second look, a random moment later). Rooms
+// are told apart by one property, the mode key ("KestravoTypeGame1SizeRoom4"), also stored
+// under "ModeGame". It also puts the room in reach
 // of play code (RoomLink) while the scene runs.
 #include <memory>
 #include <string>
 
+#include "core/math.h"
 #include "platform/content/describe.h"
 #include "platform/network/room_events.h"
 #include "platform/scene/component.h"
@@ -25,6 +27,10 @@ class Matchmaking : public Component, public net::RoomEvents {
  public:
   bool autoConnect = true;
   int version = 1;
+  // Before making a room, one more look for a room after a random pause in this range (seconds
+  // of unscaled time), so that two players told "no room" at the same moment do not each make a
+  // room and wait in it for ever. (0, 0): make the room at once.
+  Vec2 lookAgainSeconds{0.0f};
 
   Matchmaking();
   ~Matchmaking() override;
@@ -45,6 +51,7 @@ class Matchmaking : public Component, public net::RoomEvents {
 
  private:
   void JoinRandom();
+  Routine LookAgain();
 
   RoomScene* room_ = nullptr;
   std::unique_ptr<SceneRoomLink> link_;
@@ -52,6 +59,7 @@ class Matchmaking : public Component, public net::RoomEvents {
   std::string modeKey_;
   bool connectRequested_ = false;
   bool joinRequested_ = false;
+  bool lookedAgain_ = false;  // a failed random join is tried once more before a room is made
 };
 
 }  // namespace flipstick

@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
   CLI::App app{"flipstick-server: the Flipstick room service (one node)"};
   app.add_option("--listen", listen, "ADDR:PORT to listen on (port 0: any free port)")->capture_default_str();
   app.add_option("--name", options.name, "Node name, the prefix of the room names it gives")->capture_default_str();
-  app.add_option("--max-peers", options.maxPeers, "Most peers at once (ENet allows up to 4095)")
+  app.add_option("--max-peers", options.maxPeers,
+                 "Most peers at once; over 4095 (ENet's most per host) the node shares its port among several hosts")
+      ->check(CLI::Range(1, 65520))->capture_default_str();
+  app.add_option("--max-handshakes", options.maxHandshakes,
+                 "Most connections in ENet's handshake at once; over it a random one makes way for a newcomer")
       ->check(CLI::Range(1, 4095))->capture_default_str();
   app.add_option("--peer-timeout", peerTimeout, "Seconds of silence before a peer is dropped")
       ->check(CLI::Range(1.0, 120.0))->capture_default_str();

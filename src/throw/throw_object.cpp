@@ -145,8 +145,11 @@ void ThrowObject::OnFrame() {
   RigidBody* body = rigidbody.get();
   const float startX = match ? match->playerStart().x : 0.0f;
 
-  // Every copy keeps its racing distance, so the online places can be ordered.
-  if (mode_.online && mode_.is(GameMode::Racing) && match) distance = transform().position().x - startX;
+  // Every copy keeps its racing distance, so the online places can be ordered; a play that
+  // has ended keeps the distance it ended at (its object tips away, and "SyncDistance" gives
+  // the copies the owner's figure), so every peer orders the same finished race.
+  if (mode_.online && mode_.is(GameMode::Racing) && match && state != PlayerState::Ended)
+    distance = transform().position().x - startX;
   if (!isLocalPlayer) return;
 
   if (mode_.online && body) {

@@ -13,7 +13,11 @@ using Json = nlohmann::json;
 
 class MenuE2E : public ::testing::Test {
  protected:
-  void Launch() { game_ = std::make_unique<AutomationClient>(std::vector<std::string>{"--headless", "--data-dir", data_.path().string(), "--seed", "3"}); }
+  // A room service address where none listens: online scenes never reach or host one.
+  void Launch() {
+    game_ = std::make_unique<AutomationClient>(std::vector<std::string>{
+        "--headless", "--data-dir", data_.path().string(), "--seed", "3", "--server", "127.0.0.1:9"});
+  }
   // A returning player with a name and the tutorial seen, straight in the menu.
   void LaunchInMenu() {
     Launch();
@@ -268,15 +272,16 @@ TEST_F(MenuE2E, TheFeaturedGameRotatesAcrossVisitsAndLaunches) {
   EXPECT_EQ(featured, (std::vector<std::string>{"WALL WHACK", "TOWER TUMBLE", "BOTTLE BOUNCE", "KNIFE LINE"}));
 }
 
-TEST_F(MenuE2E, OnlineRoomsStoreTheirSizeAndWaitForTheRoomService) {
+TEST_F(MenuE2E, OnlineRoomsStoreTheirSizeAndLoadTheModesOnlineScene) {
   LaunchInMenu();
   ASSERT_TRUE(Click("Canvas/ButtonStart"));
   Step(1);
   ASSERT_TRUE(Click("Canvas/PanelModeGame/Card/Room4"));
   EXPECT_EQ(Pref("SizeRoom"), 4);
-  const Json stepped = Send({{"op", "step"}, {"frames", 90}});
-  if (Send({{"op", "load"}, {"scene", "Gameplay1Multiplayer"}})["ok"] == true) GTEST_SKIP() << "the online scenes are in";
-  EXPECT_EQ(stepped["scene"], "Menu");
+  // No room service answers (the run's own, on a port nothing listens on): the scene still
+  // loads and shows the connection's state. Matches are played in online_match_e2e_test.cpp.
+  EXPECT_EQ(Send({{"op", "step"}, {"frames", 90}})["scene"], "Gameplay1Multiplayer");
+  EXPECT_EQ(Pref("ModeGame"), "KestravoTypeGame0SizeRoom4");
   EXPECT_EQ(game_->Quit(), 0);
 }
 

@@ -60,7 +60,7 @@ class Generator {
   }
 
   ClientPacket AnyClientPacket() {
-    switch (Below(10)) {
+    switch (Below(11)) {
       case 0: return Hello{Chance(0.9) ? kProtocolVersion : Below(5), Chance(0.5) ? "1.5" : Text()};
       case 1: {
         std::vector<std::string> lobby;
@@ -78,6 +78,7 @@ class Generator {
       }
       case 7: return Instantiate{View(), Text(), {1, 2, 3}, {0, 0, 0, 1}, static_cast<uint8_t>(Below(256)), Chance(0.3)};
       case 8: return Destroy{View()};
+      case 9: return SetInterestGroups{{static_cast<uint8_t>(Below(256))}, {static_cast<uint8_t>(Below(4)), static_cast<uint8_t>(Below(256))}};
       default: {
         Motion m{static_cast<uint32_t>(random_()), {}};
         for (uint32_t i = Below(4); i > 0; --i) m.records.push_back({View(), Text()});

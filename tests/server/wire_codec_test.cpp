@@ -23,7 +23,8 @@ std::vector<ClientPacket> EveryClientPacket() {
           SendMessage{100001, "SetIDStartPositionAndSkin", {int32_t(100001), int32_t(0), std::string("Ann"), 1.0f, false}, true},
           Instantiate{200003, "Gameplay4/Object/Target", {1.5f, -2, 3}, {0, 0.7071f, 0, 0.7071f}, 3, true},
           Destroy{-5},
-          Motion{4294967295u, {{100001, std::string("\0\1\2", 3)}, {100002, ""}}}};
+          Motion{4294967295u, {{100001, std::string("\0\1\2", 3)}, {100002, ""}}},
+          SetInterestGroups{{0, 255}, {7}}};  // protocol 3
 }
 
 std::vector<ServerPacket> EveryServerPacket() {

@@ -5,6 +5,7 @@
 
 #include "platform/content/component_types.h"
 #include "platform/content/json_file.h"
+#include "platform/content/scene_extension.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template_pool.h"
@@ -13,6 +14,8 @@ namespace flipstick {
 
 namespace {
 constexpr int kMaximumTemplateDepth = 16;
+// Scenes extending scenes: a handful of levels is plenty; more is a loop.
+constexpr int kMaximumSceneExtension = 8;
 // Bounds on what one scene or one template may build: the builder recurses per nesting level
 // (a deep tree would overflow the stack), and a template holding copies of itself multiplies
 // (four copies, sixteen levels: four billion objects). Both sit far above any real content.
@@ -390,17 +393,56 @@ const Json* ContentLibrary::Load(const std::string& relativePath, std::vector<Co
   return &cache_.emplace(relativePath, std::move(*parsed)).first->second;
 }
 
-bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors) {
+const Json* ContentLibrary::SceneJson(std::string_view name, std::vector<ContentError>& errors, int depth) {
+  if (auto it = scenes_.find(name); it != scenes_.end()) return &it->second;
+  const size_t before = errors.size();
   const std::string file = "scenes/" + std::string(name) + ".json";
   const Json* scene = Load(file, errors);
-  if (!scene) return false;
+  if (!scene) return nullptr;
   if (!scene->is_object()) {
     errors.push_back({file, "", "expected a scene: {\"objects\": [...]}"});
-    return false;
+    return nullptr;
   }
-  const size_t before = errors.size();
   for (const auto& [key, value] : scene->items())
-    if (key != "objects" && key != "environment") errors.push_back({file, Pointer("", key), "unknown key of a scene"});
+    if (key != "objects" && key != "environment" && key != "extends")
+      errors.push_back({file, Pointer("", key), "unknown key of a scene"});
+  if (!scene->contains("extends")) return scene;
+  // "extends": a scene name, or a list of them: the first is the base, each later one is merged
+  // into it in turn (a part shared by several scenes, such as the online match), then this file.
+  const Json& extends = (*scene)["extends"];
+  std::vector<std::string> bases;
+  if (extends.is_string()) bases.push_back(extends.get<std::string>());
+  else if (extends.is_array())
+    for (const Json& base : extends) bases.push_back(base.is_string() ? base.get<std::string>() : std::string());
+  if (bases.empty() || std::any_of(bases.begin(), bases.end(), [](const std::string& b) { return !IsContentName(b); })) {
+    errors.push_back({file, "/extends", "expected the name of a scene in content/scenes, or a list of them"});
+    return nullptr;
+  }
+  if (depth >= kMaximumSceneExtension) {
+    errors.push_back({file, "/extends", "scenes extend each other too deeply (a scene that extends itself?)"});
+    return nullptr;
+  }
+  Json extended;
+  for (size_t i = 0; i < bases.size(); ++i) {
+    const Json* base = SceneJson(bases[i], errors, depth + 1);
+    if (!base) {
+      errors.push_back({file, "/extends", "expected a scene that builds; \"" + bases[i] + "\" does not"});
+      return nullptr;
+    }
+    extended = i == 0 ? *base : ExtendScene(extended, *base, "scenes/" + bases[i] + ".json", errors);
+  }
+  extended = ExtendScene(extended, *scene, file, errors);
+  if (errors.size() != before) return nullptr;  // a bad extension (or base) builds nothing, and is not kept
+  extended.erase("extends");
+  return &scenes_.emplace(std::string(name), std::move(extended)).first->second;
+}
+
+bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors) {
+  // An extending scene's errors name its own file, at pointers into the scene as extended.
+  const std::string file = "scenes/" + std::string(name) + ".json";
+  const size_t before = errors.size();
+  const Json* scene = SceneJson(name, errors, 0);
+  if (!scene) return false;
   if (scene->contains("environment")) {
     if ((*scene)["environment"].is_object()) into.set_environment((*scene)["environment"]);
     else errors.push_back({file, "/environment", "expected an object"});

@@ -1,7 +1,8 @@
 #pragma once
 // Scenes and object templates as JSON content, loaded by name (see docs/content.md).
 //   content/build.json           {"scenes": ["Splash", "Menu", ...]}: the build list and indices
-//   content/scenes/NAME.json     {"environment": {...}, "objects": [object, ...]}
+//   content/scenes/NAME.json     {"environment": {...}, "objects": [object, ...]}, or
+//                                {"extends": "BASE", ...}: BASE with these merged in (scene_extension.h)
 //   content/templates/NAME.json  one object
 // An object: {"name", "tag", "active", "position", "rotation" (Euler degrees), "scale",
 // "components": [{"type": "TypeName", "enabled": bool, field: value, ...}], "children": [...]},
@@ -64,12 +65,15 @@ class ContentLibrary {
  private:
   friend class ContentBuilder;
   void LoadBuildList();
+  // A scene's parsed file, or, for one that extends another, the two merged (cached).
+  const Json* SceneJson(std::string_view name, std::vector<ContentError>& errors, int depth);
 
   std::filesystem::path dir_;
   const ComponentTypes& types_;
   std::vector<std::string> buildScenes_;
   std::vector<ContentError> buildListErrors_;
   std::map<std::string, Json, std::less<>> cache_;
+  std::map<std::string, Json, std::less<>> scenes_;  // extending scenes, merged with their base
   struct TemplateFile {
     std::string path;  // relative, as content errors name it
     const Json* body;

@@ -150,6 +150,24 @@ void RoomClient::ChooseRegion() {
   regions_.clear();
   state_ = ConnectionState::Authenticating;
   Send(Hello{kProtocolVersion, gameVersion_}, kReliableChannel);
+  // Every node is told the groups, the one a handover leads to as well; the service reads
+  // them in order, so they hold before any join.
+  if (interestGroups_ != std::bitset<kInterestGroups>(1)) Send(net::SetInterestGroups{{}, GroupList(interestGroups_)}, kReliableChannel);
+}
+
+std::vector<uint8_t> RoomClient::GroupList(const std::bitset<kInterestGroups>& groups) {
+  std::vector<uint8_t> list;
+  for (size_t g = 0; g < groups.size(); ++g)
+    if (groups[g]) list.push_back(static_cast<uint8_t>(g));
+  return list;
+}
+
+void RoomClient::SetInterestGroups(const std::vector<uint8_t>& unsubscribe, const std::vector<uint8_t>& subscribe) {
+  for (uint8_t g : unsubscribe)
+    if (g != 0) interestGroups_.reset(g);
+  for (uint8_t g : subscribe) interestGroups_.set(g);
+  // Before the Hello went out, the connect sends the whole set after it.
+  if (server_ && (state_ == ConnectionState::Authenticating || connected())) Send(net::SetInterestGroups{unsubscribe, subscribe}, kReliableChannel);
 }
 
 void RoomClient::FailConnect(const char* cause) {

@@ -7,6 +7,7 @@
 // Service() does the network work and delivers what arrived. With no servers configured the
 // client tries the loopback default port and, if nothing answers, hosts the service in this
 // process (on its own thread) and plays there; other games on this machine then join it.
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/network/connection_state.h"
 #include "platform/network/online_settings.h"
 #include "platform/network/room_events.h"
+#include "platform/network/wire/limits.h"
 #include "platform/network/wire/packets.h"
 
 struct _ENetHost;
@@ -108,6 +110,12 @@ class RoomClient {
   void SetSendRate(int perSecond);
   void SetSerializationRate(int perSecond);
   int sendRate() const { return sendRate_; }
+
+  // Interest groups: this client receives the motion and room messages of objects in group 0
+  // and in the groups it subscribed to (kept across rooms and connections); on subscribing it
+  // gets the room's buffered messages of those groups. Objects themselves reach everyone.
+  void SetInterestGroups(const std::vector<uint8_t>& unsubscribe, const std::vector<uint8_t>& subscribe);
+  bool receivesGroup(uint8_t group) const { return interestGroups_[group]; }
   int serializationRate() const { return serializationRate_; }
 
  private:
@@ -142,6 +150,7 @@ class RoomClient {
   void Handle(const ServerPacket& packet);
   bool Send(const ClientPacket& packet, uint8_t channel);
   void FlushMotion();
+  static std::vector<uint8_t> GroupList(const std::bitset<kInterestGroups>& groups);
   void ResetRoom() { room_ = RoomState{}; }
   void CloseHost();
 
@@ -175,6 +184,7 @@ class RoomClient {
   double nextSend_ = 0;
   uint32_t motionSequence_ = 0;
   std::vector<MotionRecord> pendingMotion_;
+  std::bitset<kInterestGroups> interestGroups_ = 1;  // group 0 always
 };
 
 }  // namespace flipstick::net

@@ -11,6 +11,7 @@
 
 #include "platform/network/wire/limits.h"
 #include "server/directory/cluster_directory.h"
+#include "server/node/handshake_gate.h"
 
 namespace flipstick::server {
 
@@ -21,17 +22,8 @@ constexpr uint32_t kClientLeaving = 1;
 
 // How long a dropped peer has to acknowledge its disconnect before its slot is taken back.
 constexpr double kGoodbyeSeconds = 2.0;
-// Connects that never complete must not fill the slots: the sweep resets a connection still
-// half-open after a second (a real handshake takes one round trip), and keeps at most a few
-// half-open at once from one address and port (one socket connecting over and over).
-constexpr double kHalfOpenSweepSeconds = 0.25;
-constexpr double kHalfOpenSeconds = 1.0;
-constexpr int kHalfOpenPerSocket = 16;
-
-bool IsHalfOpen(const ENetPeer& peer) {
-  return peer.state == ENET_PEER_STATE_CONNECTING || peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
-         peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
-}
+// How often handshakes past their deadline are reset.
+constexpr double kHandshakeSweepSeconds = 0.1;
 
 std::string AddressText(const ENetAddress& address) {
   char ip[64] = "?";
@@ -62,13 +54,6 @@ struct RoomNode::Peers {
     double deadline;
   };
   std::vector<Leaving> leaving;
-  // Connections seen half-open (ENet's handshake not finished): by slot, the connect id and
-  // when the sweep first saw it.
-  struct HalfOpen {
-    uint32_t connectId;
-    double since;
-  };
-  std::unordered_map<size_t, HalfOpen> halfOpen;
   double lastSweep = 0;
 };
 
@@ -77,36 +62,22 @@ std::unique_ptr<RoomNode> RoomNode::Open(const NodeOptions& options, Log log, st
     error = "ENet could not be initialised";
     return nullptr;
   }
-  ENetAddress address{};
-  if (enet_address_set_host_ip(&address, options.host.c_str()) != 0) {
-    error = "not an IP address: " + options.host;
-    return nullptr;
-  }
-  address.port = options.port;
-  ENetHost* host = enet_host_create(&address, options.maxPeers, net::kChannelCount, 0, 0);
-  if (!host) {
-    error = "cannot listen on " + options.host + ":" + std::to_string(options.port) + " (in use?)";
-    return nullptr;
-  }
-  ENetAddress bound{};
-  enet_socket_get_address(host->socket, &bound);
+  HostSet hosts = HostSet::Open(options.host, options.port, options.maxPeers, net::kChannelCount, error);
+  if (hosts.empty()) return nullptr;
   NodeOptions settled = options;
   if (!options.redis.empty()) {
-    if (!RedisAddress::Parse(options.redis, error)) {
-      enet_host_destroy(host);
-      return nullptr;
-    }
+    if (!RedisAddress::Parse(options.redis, error)) return nullptr;
     // Room names start with the node's name, so in a cluster each run of a node gets its own.
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(std::random_device{}() & 0xffffff));
     settled.name = options.name + "-" + suffix;
     if (settled.publicAddress.empty()) {
-      settled.publicAddress = (options.host == "0.0.0.0" ? "127.0.0.1" : options.host) + ":" + std::to_string(bound.port);
+      settled.publicAddress = (options.host == "0.0.0.0" ? "127.0.0.1" : options.host) + ":" + std::to_string(hosts.port());
       if (options.host == "0.0.0.0")
         log("other nodes send players to " + settled.publicAddress + "; on several machines give --advertise HOST:PORT");
     }
   }
-  return std::unique_ptr<RoomNode>(new RoomNode(settled, std::move(log), host, bound.port));
+  return std::unique_ptr<RoomNode>(new RoomNode(settled, std::move(log), std::move(hosts)));
 }
 
 namespace {
@@ -121,20 +92,31 @@ std::unique_ptr<RoomDirectory> MakeDirectory(const NodeOptions& options, const R
 
 }  // namespace
 
-RoomNode::RoomNode(const NodeOptions& options, Log log, ENetHost* host, uint16_t port)
+RoomNode::RoomNode(const NodeOptions& options, Log log, HostSet hosts)
     : options_(options),
       log_(std::move(log)),
-      host_(host),
-      port_(port),
+      hosts_(std::move(hosts)),
       directory_(MakeDirectory(options, log_)),
       cluster_(dynamic_cast<ClusterDirectory*>(directory_.get())),
       rules_(options.name, directory_ ? *directory_ : *options.directory, options.limits, log_, options.publicAddress),
       peers_(std::make_unique<Peers>()),
-      lastStats_(NodeClockSeconds()) {}
+      lastStats_(NodeClockSeconds()) {
+  // The handshake limit is the node's, shared out over its hosts.
+  const size_t perHost = (options.maxHandshakes + hosts_.hosts().size() - 1) / hosts_.hosts().size();
+  for (ENetHost* host : hosts_.hosts()) gates_.push_back(std::make_unique<HandshakeGate>(host, perHost, options.handshakeSeconds));
+}
 
-RoomNode::~RoomNode() {
-  ShutDown();
-  enet_host_destroy(host_);
+RoomNode::~RoomNode() { ShutDown(); }
+
+HandshakeCounters RoomNode::handshakeCounters() const {
+  HandshakeCounters sum;
+  for (const auto& gate : gates_) {
+    sum.admitted += gate->counters().admitted;
+    sum.refused += gate->counters().refused;
+    sum.evicted += gate->counters().evicted;
+    sum.expired += gate->counters().expired;
+  }
+  return sum;
 }
 
 void RoomNode::Run(const std::atomic<bool>& stop) {
@@ -143,20 +125,42 @@ void RoomNode::Run(const std::atomic<bool>& stop) {
 }
 
 void RoomNode::Poll(uint32_t waitMs) {
-  ENetEvent event;
   double batchTaken = 0;
   uint64_t received = 0;
+  const uint32_t hostWaitMs = hosts_.Wait(waitMs);
+  for (size_t i = 0; i < gates_.size(); ++i) {
+    const HandshakeGate::Servicing servicing(*gates_[i]);
+    Service(hosts_.hosts()[i], hostWaitMs, batchTaken, received);
+  }
+  const double now = NodeClockSeconds();
+  rules_.Tick(now);
+  if (now - peers_->lastSweep >= kHandshakeSweepSeconds) {
+    peers_->lastSweep = now;
+    for (const auto& gate : gates_) gate->Sweep(now);
+  }
+  Flush();
+  if (cluster_ && now >= nextHeartbeat_) Heartbeat(now);
+  if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
+  if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
+}
+
+void RoomNode::Service(ENetHost* host, uint32_t waitMs, double& batchTaken, uint64_t& received) {
+  ENetEvent event;
   // Bounded, so a flood cannot starve the sending half of the loop.
   for (int handled = 0; handled < 4096; ++handled) {
-    const int got = handled == 0 ? enet_host_service(host_, &event, waitMs) : enet_host_check_events(host_, &event);
+    const int got = handled == 0 ? enet_host_service(host, &event, waitMs) : enet_host_check_events(host, &event);
     if (got <= 0) break;
     const double now = NodeClockSeconds();
-    if (handled == 0) batchTaken = now;
+    if (batchTaken == 0) batchTaken = now;
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         const PeerId id = nextPeerId_++;
         event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
         enet_peer_timeout(event.peer, 0, options_.peerTimeoutMs, options_.peerTimeoutMs);
+        // No throttling of unreliable packets, either way (ENet tells the client): ENet drops
+        // a share of them while round trips rise, which for motion of a few kilobytes a second
+        // only makes play jerkier on a busy link or server.
+        enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         peers_->byId[id] = event.peer;
         rules_.Connected(id, AddressText(event.peer->address), now);
         break;
@@ -182,35 +186,6 @@ void RoomNode::Poll(uint32_t waitMs) {
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
-  const double now = NodeClockSeconds();
-  rules_.Tick(now);
-  if (now - peers_->lastSweep >= kHalfOpenSweepSeconds) SweepHalfOpen(now);
-  Flush();
-  if (cluster_ && now >= nextHeartbeat_) Heartbeat(now);
-  if (received > 0) turnaround_.Add(NodeClockSeconds() - batchTaken, received);
-  if (options_.statsSeconds > 0 && now - lastStats_ >= options_.statsSeconds) LogStats(now);
-}
-
-void RoomNode::SweepHalfOpen(double now) {
-  peers_->lastSweep = now;
-  std::unordered_map<size_t, Peers::HalfOpen> seen;
-  std::unordered_map<uint64_t, int> perSocket;
-  size_t reset = 0;
-  for (size_t slot = 0; slot < host_->peerCount; ++slot) {
-    ENetPeer& peer = host_->peers[slot];
-    if (!IsHalfOpen(peer)) continue;
-    const auto before = peers_->halfOpen.find(slot);
-    const double since = before != peers_->halfOpen.end() && before->second.connectId == peer.connectID ? before->second.since : now;
-    const uint64_t socket = uint64_t(peer.address.host) << 16 | peer.address.port;
-    if (now - since > kHalfOpenSeconds || ++perSocket[socket] > kHalfOpenPerSocket) {
-      enet_peer_reset(&peer);
-      ++reset;
-    } else {
-      seen[slot] = {peer.connectID, since};
-    }
-  }
-  peers_->halfOpen = std::move(seen);
-  if (reset > 0) log_("reset " + std::to_string(reset) + " connections that never completed");
 }
 
 void RoomNode::Flush() {
@@ -249,12 +224,14 @@ void RoomNode::ShutDown() {
   if (peers_->byId.empty()) return;
   rules_.ShutDown();
   Flush();
-  enet_host_flush(host_);
+  for (ENetHost* host : hosts_.hosts()) enet_host_flush(host);
   // Give the farewell packets a moment to leave; peers that do not answer are reset.
   const double until = NodeClockSeconds() + 0.2;
   ENetEvent event;
-  while (NodeClockSeconds() < until && enet_host_service(host_, &event, 10) >= 0)
-    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+  while (NodeClockSeconds() < until)
+    for (ENetHost* host : hosts_.hosts())
+      while (enet_host_service(host, &event, hosts_.hosts().size() == 1 ? 10 : 1) > 0)
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
 }
 
 void RoomNode::Heartbeat(double now) {
@@ -273,6 +250,11 @@ void RoomNode::LogStats(double now) {
        << (c.bytesOut - statsBase_.bytesOut) / seconds << " B/s, refused " << c.refusals - statsBase_.refusals
        << ", dropped " << c.drops - statsBase_.drops << ", held p50 " << turnaround_.Percentile(0.5) * 1e6
        << " us p99 " << turnaround_.Percentile(0.99) * 1e6 << " us";
+  const HandshakeCounters h = handshakeCounters();
+  if (h.evicted + h.expired + h.refused > handshakeBase_.evicted + handshakeBase_.expired + handshakeBase_.refused)
+    line << ", handshakes unfinished: " << h.expired - handshakeBase_.expired << " timed out, "
+         << h.evicted - handshakeBase_.evicted << " made way, " << h.refused - handshakeBase_.refused << " refused";
+  handshakeBase_ = h;
   if (cluster_) {
     line << ", directory " << (cluster_->online() ? "online" : "OFFLINE") << " "
          << (cluster_->roundTrips() - redisBase_) / seconds << " Redis calls/s";

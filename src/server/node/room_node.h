@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "server/room/room_directory.h"
+#include "server/node/handshake_gate.h"
+#include "server/node/host_set.h"
 #include "server/node/turnaround.h"
+#include "server/room/room_directory.h"
 #include "server/room/room_service.h"
 
 struct _ENetHost;
@@ -20,7 +23,11 @@ struct NodeOptions {
   std::string host = "0.0.0.0";  // address to listen on
   uint16_t port = 27650;         // 0: any free port (see RoomNode::port)
   std::string name = "node";     // prefix of the room names this node gives
-  size_t maxPeers = 4000;        // ENet allows at most 4095 per host
+  size_t maxPeers = 4000;        // over 4095 (ENet's most per host) the node takes several hosts
+  // Connections still in ENet's handshake at once, and how long one may take (see
+  // HandshakeGate): a flood of connects from forged addresses cannot take the free slots.
+  size_t maxHandshakes = 256;
+  double handshakeSeconds = 1.0;
   uint32_t peerTimeoutMs = 5000; // a silent peer is dropped after this
   double statsSeconds = 10.0;    // period of the stats log line; 0: none
   // Where clients reach this node, as a directory shared by several nodes lists it; and that
@@ -46,7 +53,7 @@ class RoomNode {
   RoomNode(const RoomNode&) = delete;
   RoomNode& operator=(const RoomNode&) = delete;
 
-  uint16_t port() const { return port_; }
+  uint16_t port() const { return hosts_.port(); }
   // Serves until `stop` is set, then tells every peer and closes.
   void Run(const std::atomic<bool>& stop);
   // One round: waits up to `waitMs` for traffic, handles all of it, sends what it caused.
@@ -56,18 +63,20 @@ class RoomNode {
   const RoomService& rules() const { return rules_; }
   // Since the last stats line (or since the start, with no stats lines).
   const Turnaround& turnaround() const { return turnaround_; }
+  HandshakeCounters handshakeCounters() const;
 
  private:
-  RoomNode(const NodeOptions& options, Log log, _ENetHost* host, uint16_t port);
+  RoomNode(const NodeOptions& options, Log log, HostSet hosts);
+  // Hands what `host` received to the rules (waiting up to `waitMs` for it).
+  void Service(_ENetHost* host, uint32_t waitMs, double& batchTaken, uint64_t& received);
   void Flush();
-  void SweepHalfOpen(double now);
   void LogStats(double now);
   void Heartbeat(double now);
 
   NodeOptions options_;
   Log log_;
-  _ENetHost* host_;
-  uint16_t port_;
+  HostSet hosts_;
+  std::vector<std::unique_ptr<HandshakeGate>> gates_;  // one per host
   std::unique_ptr<RoomDirectory> directory_;  // this node's own, or the cluster's
   ClusterDirectory* cluster_ = nullptr;        // directory_, when this node is part of a cluster
   double nextHeartbeat_ = 0;
@@ -78,6 +87,7 @@ class RoomNode {
   double lastStats_ = 0;
   ServiceCounters statsBase_;
   uint64_t redisBase_ = 0;
+  HandshakeCounters handshakeBase_;
   Turnaround turnaround_;
 };
 

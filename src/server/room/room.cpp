@@ -60,6 +60,11 @@ const NetworkObject* Room::FindObject(int32_t viewId) const {
   return found == objects_.end() ? nullptr : &found->second;
 }
 
+uint8_t Room::GroupOf(int32_t viewId) const {
+  const NetworkObject* object = FindObject(viewId);
+  return object ? object->group : 0;
+}
+
 void Room::RemoveObject(int32_t viewId) {
   objects_.erase(viewId);
   cache_.remove_if([&](const CacheEntry& e) { return e.viewId == viewId; });

@@ -22,6 +22,7 @@ using Bytes = std::shared_ptr<const std::string>;
 struct NetworkObject {
   int32_t owner = 0;  // actor number; 0: the room (the master client controls it)
   int32_t creator = 0;
+  uint8_t group = 0;  // interest group: its motion and messages reach the actors subscribed to it
 };
 
 struct CacheEntry {
@@ -31,6 +32,7 @@ struct CacheEntry {
   // Stays after its sender leaves: an object's instantiation (it goes with the object), or a
   // message the master client sent to a room-owned or scene view.
   bool belongsToRoom = false;
+  uint8_t group = 0;  // of a message: the addressed view's interest group
   Bytes bytes;  // the encoded Instantiated or Message packet, replayed as is
 };
 
@@ -69,6 +71,8 @@ class Room {
   static bool InActorRange(int32_t actor, int32_t viewId);
   const NetworkObject* FindObject(int32_t viewId) const;
   bool Addressable(int32_t viewId) const { return IsSceneView(viewId) || FindObject(viewId); }
+  // The interest group of a live view: an object's own, 0 for scene views.
+  uint8_t GroupOf(int32_t viewId) const;
   // Whether `actor` sends the motion of and may destroy this object.
   bool Controls(int32_t actor, const NetworkObject& object) const {
     return object.owner == actor || (object.owner == 0 && actor == master());

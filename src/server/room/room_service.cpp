@@ -1,5 +1,6 @@
 #include "server/room/room_service.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/network/wire/codec.h"
@@ -142,6 +143,7 @@ void RoomService::Handle(PeerId id, Peer& peer, net::ClientPacket& packet) {
         else if constexpr (std::is_same_v<T, net::Instantiate>) OnInstantiate(id, peer, p);
         else if constexpr (std::is_same_v<T, net::Destroy>) OnDestroy(id, peer, p);
         else if constexpr (std::is_same_v<T, net::Motion>) OnMotion(peer, p);
+        else if constexpr (std::is_same_v<T, net::SetInterestGroups>) OnSetInterestGroups(id, peer, p);
       },
       packet);
 }
@@ -160,6 +162,8 @@ void RoomService::OnHello(PeerId id, Peer& peer, const net::Hello& hello) {
   peer.welcomed = true;
   peer.gameVersion = hello.gameVersion;
   peer.protocol = hello.protocol;
+  // Before protocol 3 groups did not filter: such clients keep receiving every group.
+  if (hello.protocol < 3) peer.groups.set();
   Send(id, net::Welcome{hello.protocol, node_});
 }
 
@@ -251,7 +255,9 @@ void RoomService::Enter(PeerId id, Peer& peer, Room& room, bool created) {
   Send(id, joined);
   // The cache in sending order: every object before the messages addressed to it, since a
   // message is only accepted for a live view and an object's entries leave with it.
-  for (const CacheEntry& entry : room.cache()) Send({id}, entry.bytes, net::kReliableChannel);
+  // Messages to views of groups it does not receive are left out (it gets them on subscribing).
+  for (const CacheEntry& entry : room.cache())
+    if (entry.kind == CacheEntry::Kind::Object || peer.Receives(entry.group)) Send({id}, entry.bytes, net::kReliableChannel);
   Send(room.PeersExcept(actor), EncodeShared(net::ActorJoined{actor}), net::kReliableChannel);
   Publish(room);
 }
@@ -320,13 +326,14 @@ void RoomService::OnMessage(PeerId id, Peer& peer, net::SendMessage& message) {
     return Fail(id, PacketType::SendMessage, Reason::CacheFull, "the room's cache is full", message.viewId);
   }
   Bytes bytes = EncodeShared(net::Message{peer.actor, message.viewId, std::move(message.name), std::move(message.arguments)});
+  const uint8_t group = room.GroupOf(message.viewId);
   if (message.buffered) {
     const NetworkObject* object = room.FindObject(message.viewId);
     const bool roomView = !object || object->owner == 0;
-    room.Cache({CacheEntry::Kind::Message, peer.actor, message.viewId, roomView && peer.actor == room.master(), bytes});
+    room.Cache({CacheEntry::Kind::Message, peer.actor, message.viewId, roomView && peer.actor == room.master(), group, bytes});
   }
   // The sender ran its own handler inside the send; only the others get it.
-  Send(room.PeersExcept(peer.actor), std::move(bytes), net::kReliableChannel);
+  Send(Subscribers(room, peer.actor, group), std::move(bytes), net::kReliableChannel);
 }
 
 void RoomService::OnInstantiate(PeerId id, Peer& peer, const net::Instantiate& make) {
@@ -350,9 +357,10 @@ void RoomService::OnInstantiate(PeerId id, Peer& peer, const net::Instantiate& m
   made.position = make.position;
   made.rotation = make.rotation;
   made.group = make.group;
-  room.AddObject(make.viewId, {made.owner, made.creator});
+  room.AddObject(make.viewId, {made.owner, made.creator, made.group});
   Bytes bytes = EncodeShared(made);
-  room.Cache({CacheEntry::Kind::Object, peer.actor, make.viewId, true, bytes});
+  // Every actor learns of every object, whatever its group: only its traffic is filtered.
+  room.Cache({CacheEntry::Kind::Object, peer.actor, make.viewId, true, 0, bytes});
   Send(room.PeersExcept(peer.actor), std::move(bytes), net::kReliableChannel);
 }
 
@@ -376,14 +384,54 @@ void RoomService::OnMotion(Peer& peer, net::Motion& motion) {
   if (!peer.room) return;
   Room& room = *peer.room;
   std::vector<net::MotionRecord> relayed;
+  std::vector<uint8_t> groups;  // of each relayed record
   relayed.reserve(motion.records.size());
   for (net::MotionRecord& record : motion.records) {
     const NetworkObject* object = room.FindObject(record.viewId);
-    if (object && room.Controls(peer.actor, *object)) relayed.push_back(std::move(record));
+    if (!object || !room.Controls(peer.actor, *object)) continue;
+    relayed.push_back(std::move(record));
+    groups.push_back(object->group);
   }
   if (relayed.empty()) return;
-  Send(room.PeersExcept(peer.actor), EncodeShared(net::MotionRelay{peer.actor, motion.sequence, std::move(relayed)}),
-       net::kMotionChannel);
+  if (std::all_of(groups.begin(), groups.end(), [](uint8_t g) { return g == 0; }))  // the usual case
+    return Send(room.PeersExcept(peer.actor), EncodeShared(net::MotionRelay{peer.actor, motion.sequence, std::move(relayed)}),
+                net::kMotionChannel);
+  // Each receiver gets the records of the groups it receives; receivers of the same records
+  // share one packet. A motion packet holds at most 64 records, so a bit mask names a subset.
+  static_assert(net::kMaxMotionRecords <= 64);
+  std::map<uint64_t, std::vector<PeerId>> bySubset;
+  for (PeerId to : room.PeersExcept(peer.actor)) {
+    const Peer& receiver = peers_.at(to);
+    uint64_t subset = 0;
+    for (size_t i = 0; i < groups.size(); ++i)
+      if (receiver.Receives(groups[i])) subset |= uint64_t{1} << i;
+    if (subset != 0) bySubset[subset].push_back(to);
+  }
+  for (auto& [subset, to] : bySubset) {
+    net::MotionRelay relay{peer.actor, motion.sequence, {}};
+    for (size_t i = 0; i < relayed.size(); ++i)
+      if (subset >> i & 1) relay.records.push_back(relayed[i]);
+    Send(std::move(to), EncodeShared(relay), net::kMotionChannel);
+  }
+}
+
+void RoomService::OnSetInterestGroups(PeerId id, Peer& peer, const net::SetInterestGroups& set) {
+  for (uint8_t group : set.unsubscribe)
+    if (group != 0) peer.groups.reset(group);
+  std::bitset<net::kInterestGroups> added;
+  for (uint8_t group : set.subscribe)
+    if (!peer.groups[group]) added.set(group);
+  peer.groups |= added;
+  // What a late joiner of these groups would have had: their buffered messages, in sending order.
+  if (!peer.room || added.none()) return;
+  for (const CacheEntry& entry : peer.room->cache())
+    if (entry.kind == CacheEntry::Kind::Message && added[entry.group]) Send({id}, entry.bytes, net::kReliableChannel);
+}
+
+std::vector<PeerId> RoomService::Subscribers(const Room& room, int32_t actor, uint8_t group) const {
+  std::vector<PeerId> to = room.PeersExcept(actor);
+  if (group != 0) std::erase_if(to, [&](PeerId id) { return !peers_.at(id).Receives(group); });
+  return to;
 }
 
 // ---------------------------------------------------------------- sending and dropping

@@ -5,6 +5,7 @@
 // queues; so every rule can be driven and checked deterministically.
 //
 // Single-threaded by design: a node runs one loop, and nothing here takes a lock.
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/network/wire/limits.h"
 #include "platform/network/wire/packets.h"
 #include "server/room/room.h"
 #include "server/room/room_directory.h"
@@ -86,6 +88,9 @@ class RoomService {
     double windowStart = 0;  // the one-second window the counts below belong to
     uint32_t windowPackets = 0;
     uint32_t windowBytes = 0;
+    // The interest groups it receives the motion and messages of; group 0 always.
+    std::bitset<net::kInterestGroups> groups = 1;
+    bool Receives(uint8_t group) const { return groups[group]; }
   };
 
   void Handle(PeerId id, Peer& peer, net::ClientPacket& packet);
@@ -98,6 +103,9 @@ class RoomService {
   void OnInstantiate(PeerId id, Peer& peer, const net::Instantiate& instantiate);
   void OnDestroy(PeerId id, Peer& peer, const net::Destroy& destroy);
   void OnMotion(Peer& peer, net::Motion& motion);
+  void OnSetInterestGroups(PeerId id, Peer& peer, const net::SetInterestGroups& set);
+  // The peers of `room` but `actor` that receive interest group `group`.
+  std::vector<PeerId> Subscribers(const Room& room, int32_t actor, uint8_t group) const;
 
   // Puts the peer in the room as a new actor and sends it the room and its cache.
   void Enter(PeerId id, Peer& peer, Room& room, bool created);

@@ -174,6 +174,81 @@ TEST_F(ContentTest, ButtonBindingsCallOperationsWithTheirArgument) {
   EXPECT_EQ(runtime, 1);
 }
 
+// A variant scene keeps only what differs from its base: objects merged by name level by level,
+// components by type, parts shared by several scenes merged in order, objects removed by name.
+TEST_F(ContentTest, AScenePlaysItsBaseWithItsPartsAndItsOwnObjectsMergedIn) {
+  WriteBuildList({"Base", "Variant"});
+  WriteScene("Base", R"({"environment": {"fogStart": 30, "fogEnd": 120}, "objects": [
+    {"name": "Manager", "components": [{"type": "Everything", "count": 1, "speed": 2, "words": "base"}]},
+    {"name": "Canvas", "children": [{"name": "Hud", "position": [1, 1, 1]}, {"name": "Tutorial"}]},
+    {"name": "Offline"}]})");
+  content_.Write("scenes/parts/Shared.json", R"({"objects": [
+    {"name": "Manager", "components": [{"type": "Everything", "words": "part", "flag": true}, {"type": "Probe"}]},
+    {"name": "Canvas", "children": [{"name": "Search", "components": [{"type": "Everything", "target": "Manager"}]}]}]})");
+  WriteScene("Variant", R"({"extends": ["Base", "parts/Shared"], "environment": {"fogEnd": 80}, "objects": [
+    {"name": "Manager", "components": [{"type": "Everything", "speed": 5}]},
+    {"name": "Canvas", "children": [{"name": "Hud", "active": false}, {"name": "Tutorial", "remove": true},
+                                    {"name": "Banner", "before": "Hud"}]},
+    {"name": "Offline", "remove": true},
+    {"name": "Extra"}]})");
+  Start();
+  EXPECT_TRUE(engine_->CheckContent().empty());
+  ASSERT_TRUE(engine_->LoadSceneNow("Variant"));
+  const Everything* manager = engine_->Find("Manager")->GetComponent<Everything>();
+  EXPECT_EQ(manager->count, 1);
+  EXPECT_EQ(manager->speed, 5.0f);
+  EXPECT_EQ(manager->words, "part");
+  EXPECT_TRUE(manager->flag);
+  EXPECT_NE(engine_->Find("Manager")->GetComponent<Probe>(), nullptr);
+  EXPECT_EQ(engine_->Find("Canvas/Search")->GetComponent<Everything>()->target.get(), engine_->Find("Manager"));
+  EXPECT_FALSE(engine_->Find("Canvas/Hud")->activeSelf());
+  EXPECT_EQ(engine_->Find("Canvas/Hud")->transform().localPosition(), Vec3(1, 1, 1));
+  EXPECT_EQ(engine_->Find("Canvas/Tutorial"), nullptr);
+  // Drawn in order: the banner under the HUD, the part's search panel over it.
+  std::vector<std::string> order;
+  for (Transform* child : engine_->Find("Canvas")->transform().children()) order.push_back(child->object().name());
+  EXPECT_EQ(order, (std::vector<std::string>{"Banner", "Hud", "Search"}));
+  EXPECT_EQ(engine_->Find("Offline"), nullptr);
+  EXPECT_NE(engine_->Find("Extra"), nullptr);
+  EXPECT_EQ(engine_->activeScene().environment().value("fogStart", 0), 30);
+  EXPECT_EQ(engine_->activeScene().environment().value("fogEnd", 0), 80);
+  // The base is untouched by its variant.
+  ASSERT_TRUE(engine_->LoadSceneNow("Base"));
+  EXPECT_EQ(engine_->Find("Manager")->GetComponent<Everything>()->words, "base");
+  EXPECT_NE(engine_->Find("Canvas/Tutorial"), nullptr);
+}
+
+TEST_F(ContentTest, ABadExtensionIsAnErrorOfItsOwnFileNotAHang) {
+  struct Case { const char* scene; const char* pointer; const char* expected; };
+  const Case cases[] = {
+      {R"({"extends": "S", "objects": []})", "/extends", "too deeply"},
+      {R"({"extends": "Absent", "objects": []})", "/extends", "\"Absent\" does not"},
+      {R"({"extends": "../Base", "objects": []})", "/extends", "name of a scene"},
+      {R"({"extends": [], "objects": []})", "/extends", "name of a scene"},
+      {R"({"extends": "Base", "objects": [{"name": "Gone", "remove": true}]})", "/objects/0/name", "object of the base scene to remove"},
+      {R"({"extends": "Base", "objects": [{"name": "A", "remove": true, "active": false}]})", "/objects/0/remove", "beside the name alone"},
+      {R"({"extends": "Base", "objects": [{"components": []}]})", "/objects/0", "object with a name"},
+      {R"({"extends": "Base", "objects": [{"name": "B", "before": "Z"}]})", "/objects/0/before", "same level of the base"},
+      {R"({"extends": "Base", "objects": [{"name": "A", "before": "A"}]})", "/objects/0/before", "added object only"},
+      {R"({"extends": "Base", "objects": [{"name": "A", "components": [{"count": 2}]}]})", "/objects/0/components/0", "a component"},
+      {R"({"extends": "Base", "objects": [{"name": "A", "components": [{"type": "Everything", "count": 1.5}]}]})",
+       "/objects/0/components/0/count", "whole number"},
+  };
+  for (const auto& c : cases) {
+    WriteBuildList({"Base", "S"});
+    WriteScene("Base", R"({"objects": [{"name": "A"}]})");
+    WriteScene("S", c.scene);
+    Start();
+    Scene scratch(*engine_, "S", 1);
+    std::vector<ContentError> errors;
+    EXPECT_FALSE(engine_->content().BuildScene("S", scratch, errors)) << c.scene;
+    bool found = false;
+    for (const auto& e : errors)
+      found |= e.file == "scenes/S.json" && e.pointer == c.pointer && e.message.find(c.expected) != std::string::npos;
+    EXPECT_TRUE(found) << c.scene << "\n  first error: " << (errors.empty() ? "none" : errors.front().ToString());
+  }
+}
+
 TEST(ShippedContent, EveryFileChecksClean) {
   Engine engine(EngineConfig{ShippedContentDir(), Vec2(1080, 2340), nullptr});
   RegisterAllTypesForTests(engine.types());

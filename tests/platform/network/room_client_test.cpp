@@ -182,3 +182,36 @@ TEST_F(RoomClientTest, WithNoServerTheFirstGameHostsAndTheNextJoins) {
 
 }  // namespace
 }  // namespace flipstick::net::testing
+
+namespace flipstick::net::testing {
+namespace {
+
+// Interest groups as the client keeps them: set before connecting (sent after the Hello), or in
+// a room (the group's buffered messages follow).
+TEST_F(RoomClientTest, InterestGroupsChooseWhoseTrafficArrives) {
+  const std::string key = "KestravoTypeGame1SizeRoom3";
+  TestClient& a = AddClient();
+  EnterRoom(a, key, 3);
+  TestClient& b = AddClient();
+  b.client.SetInterestGroups({}, {3});
+  EXPECT_TRUE(b.client.receivesGroup(3));
+  EnterRoom(b, key, 3);
+  TestClient& c = AddClient();
+  EnterRoom(c, key, 3);
+  ASSERT_TRUE(PumpUntil([&] { return a.client.playerCount() == 3; }));
+
+  const auto grouped = a.client.Instantiate("Skin1", {0, 1, 2}, {0, 0, 0, 1}, 3, false);
+  ASSERT_TRUE(grouped);
+  ASSERT_TRUE(a.client.SendRoomMessage(grouped->viewId, "Paint", {int32_t(7)}, MessageTarget::AllBuffered));
+  ASSERT_TRUE(a.client.SendRoomMessage(1, "Barrier", {}, MessageTarget::All));  // group 0: reaches all
+  ASSERT_TRUE(PumpUntil([&] { return b.events.Has("message Barrier") && c.events.Has("message Barrier"); }));
+  EXPECT_TRUE(b.events.Has("message Paint"));
+  EXPECT_FALSE(c.events.Has("message Paint"));
+  EXPECT_TRUE(c.events.Has("make " + std::to_string(grouped->viewId)));  // the object itself reaches everyone
+
+  c.client.SetInterestGroups({}, {3});
+  ASSERT_TRUE(PumpUntil([&] { return c.events.Has("message Paint"); }));
+}
+
+}  // namespace
+}  // namespace flipstick::net::testing

@@ -39,6 +39,7 @@ template <class P, class IO> void Fields(P& p, IO& io) {
         (p.group, "group")(p.roomOwned, "room owned");
   else if constexpr (std::is_same_v<T, Destroy> || std::is_same_v<T, Destroyed>) io(p.viewId, "view id");
   else if constexpr (std::is_same_v<T, Motion>) io(p.sequence, "sequence")(p.records, "records");
+  else if constexpr (std::is_same_v<T, SetInterestGroups>) io(p.unsubscribe, "unsubscribe")(p.subscribe, "subscribe");
   else if constexpr (std::is_same_v<T, Welcome>) io(p.protocol, "protocol")(p.node, "node");
   else if constexpr (std::is_same_v<T, Refused>) io(p.reason, "reason")(p.detail, "detail");
   else if constexpr (std::is_same_v<T, Joined>)
@@ -131,6 +132,11 @@ class Writer {
   Writer& operator()(const std::vector<int32_t>& list, const char*) {
     pack_.pack_array(static_cast<uint32_t>(list.size()));
     for (int32_t v : list) pack_.pack_int32(v);
+    return *this;
+  }
+  Writer& operator()(const std::vector<uint8_t>& list, const char*) {
+    pack_.pack_array(static_cast<uint32_t>(list.size()));
+    for (uint8_t v : list) pack_.pack_uint8(v);
     return *this;
   }
   Writer& operator()(const std::vector<MotionRecord>& records, const char*) {
@@ -244,6 +250,11 @@ class Reader {
     const msgpack::object& o = ArrayOf(Next(), what, 255);  // the actors of a room
     for (uint32_t i = 0; i < o.via.array.size; ++i)
       list.push_back(static_cast<int32_t>(Integer(o.via.array.ptr[i], what, INT32_MIN, INT32_MAX)));
+    return *this;
+  }
+  Reader& operator()(std::vector<uint8_t>& list, const char* what) {
+    const msgpack::object& o = ArrayOf(Next(), what, kInterestGroups);
+    for (uint32_t i = 0; i < o.via.array.size; ++i) list.push_back(static_cast<uint8_t>(Integer(o.via.array.ptr[i], what, 0, 255)));
     return *this;
   }
   Reader& operator()(std::vector<MotionRecord>& records, const char* what) {

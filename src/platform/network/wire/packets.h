@@ -25,6 +25,7 @@ enum class PacketType : uint8_t {
   Instantiate = 8,
   Destroy = 9,
   Motion = 10,
+  SetInterestGroups = 11,  // protocol 3
   // server to client
   Welcome = 64,
   Refused = 65,
@@ -142,6 +143,14 @@ struct Motion {
   std::vector<MotionRecord> records;
 };
 
+// Protocol 3: which interest groups this client receives the motion and messages of (group 0
+// always). Unsubscribed first, then subscribed.
+struct SetInterestGroups {
+  static constexpr PacketType kType = PacketType::SetInterestGroups;
+  std::vector<uint8_t> unsubscribe;
+  std::vector<uint8_t> subscribe;
+};
+
 // ---- server to client
 struct Welcome {
   static constexpr PacketType kType = PacketType::Welcome;
@@ -231,7 +240,7 @@ struct Redirect {
 };
 
 using ClientPacket = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, LeaveRoom, SetRoomProperties,
-                                  SendMessage, Instantiate, Destroy, Motion>;
+                                  SendMessage, Instantiate, Destroy, Motion, SetInterestGroups>;
 using ServerPacket = std::variant<Welcome, Refused, Joined, Failed, ActorJoined, ActorLeft, MasterChanged,
                                   RoomPropertiesChanged, Instantiated, Destroyed, Message, MotionRelay, Left, Redirect>;
 
