@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the game's pictures into content/pictures/ (PNG, straight alpha; covers opaque): the
-logo, the first-match swipe hint and the covers of our other games (cover_art.py).
+logo, the menu's wordmark, the lock of a locked level, the first-match swipe hint and the
+covers of our other games (cover_art.py).
 
 Everything is drawn from signed distances (raster.py), so edges are smooth at any size and the
 script needs only the standard library. Run it again after changing a picture here, naming the
@@ -49,8 +50,7 @@ def word_width(text, height, tracking):
 def logo(path):
     size = 1024
     c = Canvas(size)
-    navy, coral, blue, wood, tip, grass, grass_dark = map(hex_color, (
-        "#1E2A4A", "#FF6B3D", "#2F7FE0", "#F4B860", "#D9463B", "#5BC85B", "#3FA048"))
+    navy, wood, tip, grass, grass_dark = map(hex_color, ("#1E2A4A", "#F4B860", "#D9463B", "#5BC85B", "#3FA048"))
 
     # The glyph: a stick flipping along a dotted arc and landing stuck in a block of ground.
     def path_y(x):
@@ -87,22 +87,61 @@ def logo(path):
         stroke(c, burst, [(ax, ay), (bx, by)], 6)
     c.paint(burst, navy, 0.55)
 
-    # The wordmark: FLIP in coral, STICK in blue, with a soft navy shadow.
-    height, tracking, radius = 112, 40, 17
+    paint_wordmark(c, 880, 112)
+    c.write_png(path)
+
+
+def paint_wordmark(c, baseline, height, outline=0):
+    """FLIP in coral, STICK in blue, with a soft navy shadow, centred across the canvas; with
+    `outline`, a white rim of that many pixels around the letters, so they read over any sky."""
+    navy, coral, blue, white = map(hex_color, ("#1E2A4A", "#FF6B3D", "#2F7FE0", "#FFFFFF"))
+    tracking, radius = height * 40 / 112, height * 17 / 112
     total = word_width("FLIPSTICK", height, tracking) + tracking * 0.6 + 2 * radius
-    x0 = (size - total) / 2 + radius
-    baseline = 880
+    x0 = (c.w - total) / 2 + radius
     flip, x_end = word("FLIP", x0, baseline, height, tracking)
     stick_strokes, _ = word("STICK", x_end + tracking * 1.3, baseline, height, tracking)
+    shift = height / 112
     shadow = c.layer()
     for s in flip + stick_strokes:
-        stroke(c, shadow, [(x + 6, y + 10) for x, y in s], radius + 2, soft=8)
+        stroke(c, shadow, [(x + 6 * shift, y + 10 * shift) for x, y in s], radius + outline + 2, soft=8 * shift)
     c.paint(shadow, navy, 0.35)
+    if outline:
+        rim = c.layer()
+        for s in flip + stick_strokes:
+            stroke(c, rim, s, radius + outline)
+        c.paint(rim, white)
     for strokes, color in ((flip, coral), (stick_strokes, blue)):
         layer = c.layer()
         for s in strokes:
             stroke(c, layer, s, radius)
         c.paint(layer, color)
+
+
+def wordmark(path):
+    """The menu's title: the splash's wordmark alone, wide, with a white rim."""
+    c = Canvas(1200, height=300)
+    paint_wordmark(c, 215, 128, outline=13)
+    c.write_png(path)
+
+
+def lock(path):
+    """The padlock on a locked level: a white body with a keyhole, and its shackle."""
+    c = Canvas(128)
+    navy, white = hex_color("#1E2A4A"), hex_color("#FFFFFF")
+    shackle = c.layer()
+    stroke(c, shackle, arc(64, 60, 24, 30, 0, 180), 9)
+    stroke(c, shackle, [(40, 60), (40, 72)], 9)
+    stroke(c, shackle, [(88, 60), (88, 72)], 9)
+    shade = c.layer()
+    box(c, shade, 64, 90, 44, 34, 12)
+    c.paint(shade, navy, 0.35)
+    c.paint(shackle, white)
+    body = c.layer()
+    box(c, body, 64, 86, 40, 30, 10)
+    c.paint(body, white)
+    hole = c.layer()
+    stroke(c, hole, [(64, 80), (64, 94)], 6)
+    c.paint(hole, navy)
     c.write_png(path)
 
 
@@ -154,7 +193,7 @@ def tutorial_swipe(path):
     c.write_png(path)
 
 
-PICTURES = {"logo": logo, "tutorial_swipe": tutorial_swipe}
+PICTURES = {"logo": logo, "wordmark": wordmark, "lock": lock, "tutorial_swipe": tutorial_swipe}
 for _name, _top, _bottom, _drawing in COVERS:
     PICTURES["cover_" + _name] = functools.partial(draw_cover, top=_top, bottom=_bottom, drawing=_drawing)
 

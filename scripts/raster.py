@@ -11,10 +11,10 @@ import zlib
 
 
 class Canvas:
-    def __init__(self, size, units=None):
-        self.w = self.h = size
-        self.units = units or size  # the drawing's coordinates span 0..units on both axes
-        self.rgba = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]
+    def __init__(self, size, units=None, height=None):
+        self.w, self.h = size, height or size  # `height`: a wide picture, `size` across
+        self.units = units or size  # the drawing's coordinates span 0..units across, at the same scale down
+        self.rgba = [[0.0, 0.0, 0.0, 0.0] for _ in range(self.w * self.h)]
 
     def layer(self):
         return [0.0] * (self.w * self.h)

@@ -116,6 +116,7 @@ void ReportWidgets(Engine& engine, Json& out) {
         } else if (auto* b = dynamic_cast<Button*>(c.get())) {
           Json w = entry("button");
           w["interactable"] = b->interactable;
+          w["looks_disabled"] = b->looksDisabled();
           const Text* label = o.GetComponentInChildren<Text>();
           w["text"] = label ? label->text : "";
           out.push_back(std::move(w));

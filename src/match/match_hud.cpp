@@ -77,9 +77,11 @@ bool MatchHud::endShown() const {
 }
 
 void MatchHud::ShowEnd(const EndOfPlay& end) {
-  // The record labels are kept up to date in level mode too, behind the level panel.
+  // The record labels are kept up to date in level mode too, behind the level panel, and the
+  // HUD's best shows the same record as the card.
   SetText(endValueText, end.value);
   SetText(endBestText, end.best);
+  SetText(bestText, end.best);
   if (!end.levelMode) {
     SetActive(endlessEndPanel, true);
     Play(cardSound);
@@ -88,6 +90,7 @@ void MatchHud::ShowEnd(const EndOfPlay& end) {
   }
   SetActive(levelEndPanel, true);
   SetText(levelResultText, end.won ? "WIN!" : "LOSE!");
+  if (Text* result = levelResultText.get()) result->color = end.won ? winColor : loseColor;
   SetActive(nextButton, end.won);
   SetActive(restartButton, !end.won);
   Play(end.won ? winSound : loseSound);
@@ -193,6 +196,8 @@ void MatchHud::Describe(TypeBuilder<MatchHud>& t) {
       .Field("endCoinsText", &H::endCoinsText)
       .Field("levelResultText", &H::levelResultText)
       .Field("levelEndCoinsText", &H::levelEndCoinsText)
+      .Field("winColor", &H::winColor)
+      .Field("loseColor", &H::loseColor)
       .Field("rewardButtons", &H::rewardButtons)
       .Field("searchingPanel", &H::searchingPanel)
       .Field("spectatingPanel", &H::spectatingPanel)

@@ -36,6 +36,8 @@ class MatchHud : public Component {
   // Offline panels: pause, endless end (value, best, coins), level end (result, coins, buttons).
   Ref<Object> pausePanel, endlessEndPanel, levelEndPanel, nextButton, restartButton;
   Ref<Text> endValueText, endBestText, endCoinsText, levelResultText, levelEndCoinsText;
+  // The level card's result in its own colour: "WIN!" and "LOSE!".
+  Vec4 winColor{0.118f, 0.62f, 0.29f, 1.0f}, loseColor{0.878f, 0.192f, 0.192f, 1.0f};
   // The end panels' five-fold coins buttons: one reward per play, then they grey out.
   std::vector<Ref<NeedsVideoButton>> rewardButtons;
   // Online: the search panel and status, the spectating panel, the end panel.

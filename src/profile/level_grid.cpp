@@ -53,14 +53,17 @@ void LevelGrid::Build(bool pageFromCurrentLevel) {
       const int level = static_cast<int>(k) + kPageSize * page;
       Object* buttonObject = Child(*entry, 0);
       Object* labelObject = Child(*entry, 1);
+      Object* lockObject = Child(*entry, 2);
+      const bool unlocked = prefs.GetString(keys::LevelMode(mode(), level)) == keys::kOK;
       if (Button* button = buttonObject ? buttonObject->GetComponent<Button>() : nullptr) {
         // The level is captured now: the entry plays what it showed when it was built.
         const Ref<LevelGrid> self(this);
         attached_.push_back({button, button->AddClickHandler([self, level] {
                                if (LevelGrid* grid = self.get()) grid->SetCurrentLevel(level);
                              })});
-        button->interactable = prefs.GetString(keys::LevelMode(mode(), level)) == keys::kOK;
+        button->interactable = unlocked;
       }
+      if (lockObject && lockObject->activeSelf() == unlocked) lockObject->SetActive(!unlocked);
       if (Text* label = labelObject ? labelObject->GetComponent<Text>() : nullptr)
         label->text = std::to_string(level + 1);
     }

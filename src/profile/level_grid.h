@@ -1,7 +1,7 @@
 #pragma once
 // The level panel: a page of nine level entries of the selected mode with next and previous
-// page buttons. Only unlocked levels can be pressed; pressing one stores it as the mode's
-// current level and enters offline play through the menu.
+// page buttons. Only unlocked levels can be pressed (a locked one shows its lock); pressing one
+// stores it as the mode's current level and enters offline play through the menu.
 #include <vector>
 
 #include "platform/content/describe.h"
@@ -15,7 +15,8 @@ class LevelGrid : public Component {
  public:
   static constexpr int kPageSize = 9;
 
-  // Parent of the entries; each entry's first child carries its button, the second its number.
+  // Parent of the entries; each entry's first child carries its button, the second its number,
+  // and an optional third is the lock shown on a locked level.
   Ref<Object> parentLevel;
   Ref<Button> buttonNext, buttonPrevious;
   int page = 0;

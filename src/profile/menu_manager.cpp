@@ -13,12 +13,14 @@
 #include "core/saturating.h"
 #include "platform/app/application.h"
 #include "platform/content/content_library.h"
+#include "platform/effects/widget_tween.h"
 #include "platform/log/log.h"
 #include "platform/scene/engine.h"
 #include "core/preference_keys.h"
 #include "profile/level_grid.h"
 #include "profile/name_entry.h"
 #include "profile/ui_helpers.h"
+#include "profile/records_panel.h"
 #include "profile/sound_manager.h"
 
 namespace flipstick {
@@ -92,8 +94,8 @@ void MenuManager::OnStart() {
     case 0: SetText(nameTypeGame1, "RACING"), SetText(numberTypeGame, "1"); break;
     default: break;
   }
-  if (Text* name = nameTypeGame1.get()) SetText(nameTypeGame2, name->text);
-  if (Text* number = numberTypeGame.get()) SetText(numberTypeGame2, number->text);
+  // The level panel's pair too, so level selection always names its mode.
+  MirrorModeLabels();
 
   if (prefs.GetString(keys::kFirstElo).empty()) {
     prefs.SetInt(keys::kElo, 1000);
@@ -125,6 +127,8 @@ void MenuManager::OnFrame() {
     askForVideoNextFrame = false;
   }
   HandleSkinButtons();
+  ShowAffordability();
+  ShowSoundSwitch();
   if (engine().input().BackPressed()) {
     // Back closes the popup on top, as its own close button would; only the bare menu asks
     // whether to quit.
@@ -140,7 +144,7 @@ void MenuManager::OnFrame() {
 Object* MenuManager::TopmostPopup() const {
   Object* top = nullptr;
   for (const Ref<Object>* popup : {&panelModeGame, &panelSelectLevel, &panelSetting, &panelMoreGames,
-                                   &panelRateGame, &panelExitGame, &panelEnterName}) {
+                                   &panelRateGame, &panelExitGame, &panelEnterName, &panelRanking}) {
     Object* o = popup->get();
     if (!o || !o->activeInHierarchy()) continue;
     // Later siblings draw over earlier ones.
@@ -159,6 +163,7 @@ void MenuManager::ClosePopup(Object& popup) {
 // countdown on the try button; locked -> buy, and try while a rewarded video is ready.
 void MenuManager::HandleSkinButtons() {
   Preferences& prefs = engine().prefs();
+  bool trialRunning = false;
   auto family = [&] { return prefs.GetInt(keys::kMainIDSkin); };
   const AdManager* ads = AdManager::Instance();
   const bool videoReady = ads && ads->videoReady();
@@ -188,6 +193,7 @@ void MenuManager::HandleSkinButtons() {
         Show(buttonBuy, false);
         SetTryInteractable(false);
         Show(buttonStart, true);
+        trialRunning = true;
       }
     }
   }
@@ -197,6 +203,37 @@ void MenuManager::HandleSkinButtons() {
     Show(buttonStart, true);
     SetTryLabel("TRY");
   }
+  // A running trial cannot be pressed again but reads as active: its countdown is running.
+  Object* tryObject = buttonTry.get();
+  if (Button* b = tryObject ? tryObject->GetComponent<Button>() : nullptr)
+    b->look = trialRunning ? ButtonLook::Active : ButtonLook::ByState;
+  SetText(tryCaption, trialRunning ? "TRIAL LEFT" : "WATCH A VIDEO");
+}
+
+std::optional<int> MenuManager::ShownPrice() const {
+  const Text* label = FirstChildLabel(buttonBuy);
+  int price = 0;
+  if (!label || label->text.empty() ||
+      std::from_chars(label->text.data(), label->text.data() + label->text.size(), price).ec != std::errc{})
+    return std::nullopt;
+  return price;
+}
+
+void MenuManager::ShowAffordability() {
+  Object* buy = buttonBuy.get();
+  if (!buy || !buy->activeInHierarchy()) return;
+  const std::optional<int> price = ShownPrice();
+  const int64_t missing = price ? int64_t{*price} - engine().prefs().GetInt(keys::kCoin) : 0;
+  // Still pressable: pressing explains itself with the refusing click and the shaking counter.
+  if (Button* b = buy->GetComponent<Button>()) b->look = missing > 0 ? ButtonLook::Disabled : ButtonLook::ByState;
+  SetText(buyCaption, missing > 0 ? "NEED " + std::to_string(missing) + " MORE" : "BUY");
+}
+
+void MenuManager::ShowSoundSwitch() {
+  const SoundManager* sound = SoundManager::Instance();
+  if (!sound) return;
+  if (Button* on = soundOnButton.get()) on->look = sound->muted() ? ButtonLook::Disabled : ButtonLook::Active;
+  if (Button* off = soundOffButton.get()) off->look = sound->muted() ? ButtonLook::Active : ButtonLook::Disabled;
 }
 
 void MenuManager::SetTryLabel(const std::string& text) {
@@ -207,6 +244,17 @@ void MenuManager::SetTryInteractable(bool interactable) {
   Object* o = buttonTry.get();
   if (Button* b = o ? o->GetComponent<Button>() : nullptr; b && b->interactable != interactable)
     b->interactable = interactable;
+}
+
+void MenuManager::MirrorModeLabels() {
+  if (Text* name = nameTypeGame1.get()) {
+    SetText(nameTypeGame2, name->text);
+    SetText(nameTypeGame3, name->text);
+  }
+  if (Text* number = numberTypeGame.get()) {
+    SetText(numberTypeGame2, number->text);
+    SetText(numberTypeGame3, number->text);
+  }
 }
 
 void MenuManager::PlayClickRight() {
@@ -263,6 +311,8 @@ void MenuManager::PanelModeGames() {
 
 void MenuManager::PanelEnterName() {
   Show(panelEnterName, true);
+  if (Object* panel = panelEnterName.get())
+    if (NameEntry* entry = panel->GetComponent<NameEntry>()) entry->Open();
   PlayClickRight();
 }
 
@@ -276,14 +326,7 @@ void MenuManager::ChangeTypeGame() {
     case 0: SetText(nameTypeGame1, "RACING"), SetText(numberTypeGame, "1"); break;
     default: break;
   }
-  if (Text* name = nameTypeGame1.get()) {
-    SetText(nameTypeGame2, name->text);
-    SetText(nameTypeGame3, name->text);
-  }
-  if (Text* number = numberTypeGame.get()) {
-    SetText(numberTypeGame2, number->text);
-    SetText(numberTypeGame3, number->text);
-  }
+  MirrorModeLabels();
   if (LevelGrid* grid = selectLevel.get()) grid->ShowCurrentLevelPage();
   PlayClickRight();
 }
@@ -302,17 +345,15 @@ void MenuManager::ButtonTry() {
 void MenuManager::ButtonBuy() {
   Preferences& prefs = engine().prefs();
   // The price is what the previewed family's SkinPrice wrote on the buy button.
-  const Text* label = FirstChildLabel(buttonBuy);
-  int price = 0;
-  const bool parsed = label && !label->text.empty() &&
-                      std::from_chars(label->text.data(), label->text.data() + label->text.size(), price).ec == std::errc{};
+  const std::optional<int> price = ShownPrice();
   SoundManager* sound = SoundManager::Instance();
-  if (!parsed || prefs.GetInt(keys::kCoin) < price) {
+  if (!price || prefs.GetInt(keys::kCoin) < *price) {
     // A label that is not a price never sells the skin for nothing.
     if (sound) sound->PlayClickWrong();
+    if (WidgetTween* shake = coinShake.get()) shake->Play();
     return;
   }
-  prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), -int64_t{price}));
+  prefs.SetInt(keys::kCoin, SaturatingAdd(prefs.GetInt(keys::kCoin), -int64_t{*price}));
   SetText(coinText, std::to_string(prefs.GetInt(keys::kCoin)));
   prefs.SetString(keys::Skin(prefs.GetInt(keys::kMainIDSkin)), keys::kOK);
   PlayClickRight();
@@ -338,7 +379,12 @@ void MenuManager::RateGame() {
   PlayClickRight();
 }
 
-void MenuManager::Ranking() { PlayClickRight(); }
+void MenuManager::Ranking() {
+  Show(panelRanking, true);
+  if (Object* panel = panelRanking.get())
+    if (RecordsPanel* records = panel->GetComponent<RecordsPanel>()) records->Refresh();
+  PlayClickRight();
+}
 
 void MenuManager::SoundOn() {
   if (SoundManager* sound = SoundManager::Instance()) sound->Normal();
@@ -397,6 +443,7 @@ void MenuManager::Describe(TypeBuilder<MenuManager>& t) {
       .Field("panelEnterName", &MenuManager::panelEnterName)
       .Field("panelRateGame", &MenuManager::panelRateGame)
       .Field("panelExitGame", &MenuManager::panelExitGame)
+      .Field("panelRanking", &MenuManager::panelRanking)
       .Field("nameTypeGame1", &MenuManager::nameTypeGame1)
       .Field("nameTypeGame2", &MenuManager::nameTypeGame2)
       .Field("nameTypeGame3", &MenuManager::nameTypeGame3)
@@ -409,6 +456,11 @@ void MenuManager::Describe(TypeBuilder<MenuManager>& t) {
       .Field("buttonTry", &MenuManager::buttonTry)
       .Field("buttonStart", &MenuManager::buttonStart)
       .Field("buttonBuy", &MenuManager::buttonBuy)
+      .Field("tryCaption", &MenuManager::tryCaption)
+      .Field("buyCaption", &MenuManager::buyCaption)
+      .Field("coinShake", &MenuManager::coinShake)
+      .Field("soundOnButton", &MenuManager::soundOnButton)
+      .Field("soundOffButton", &MenuManager::soundOffButton)
       .Field("fadeOverlay", &MenuManager::fadeOverlay)
       .Call("PanelLevelMode", &MenuManager::PanelLevelMode)
       .Call("PanelEndlessMode", &MenuManager::PanelEndlessMode)

@@ -1,8 +1,11 @@
 #pragma once
 // The menu scene's controller: sets up the profile on the first run, shows name, coins and
 // rating, cycles the mode, enters offline play (levels or endless) and online rooms with a
-// one-second fade, opens the menu's panels, asks for a rating after enough matches, and runs
-// the skin buttons (buy, try, start) of the previewed family every frame.
+// one-second fade, opens the menu's panels (the RANK button opens the player's records), asks for
+// a rating after enough matches, and runs the skin buttons (buy, try, start) of the previewed
+// family every frame: a buy the player cannot afford looks disabled and says how many coins are
+// missing, and pressing it shakes the coin counter.
+#include <optional>
 #include <string>
 
 #include "core/instance.h"
@@ -16,6 +19,7 @@ class Image;
 class Text;
 
 class LevelGrid;
+class WidgetTween;
 
 class MenuManager : public Component, public SingleInstance<MenuManager> {
  public:
@@ -24,12 +28,18 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
 
   Ref<LevelGrid> selectLevel;
   Ref<Object> panelSelectLevel, panelSetting, panelMoreGames, panelModeGame, panelEnterName, panelRateGame,
-      panelExitGame;
+      panelExitGame, panelRanking;
   Ref<Text> nameTypeGame1, nameTypeGame2, nameTypeGame3;
   Ref<Text> numberTypeGame, numberTypeGame2, numberTypeGame3;
   Ref<Text> namePlayerText, eloText, coinText;
   // Each has a text label as its first child.
   Ref<Object> buttonTry, buttonStart, buttonBuy;
+  // The small captions under the try and buy labels: what pressing would do, or why not.
+  Ref<Text> tryCaption, buyCaption;
+  // Shakes the coin counter when a buy is refused.
+  Ref<WidgetTween> coinShake;
+  // The settings panel's sound switch: the chosen side is drawn full, the other faded.
+  Ref<Button> soundOnButton, soundOffButton;
   // The fade cover: always black, only its alpha changes.
   Ref<Image> fadeOverlay;
 
@@ -72,6 +82,13 @@ class MenuManager : public Component, public SingleInstance<MenuManager> {
  private:
   static void ClosePopup(Object& popup);
   void HandleSkinButtons();
+  // The buy button's look and caption by whether the coins cover the shown price.
+  void ShowAffordability();
+  void ShowSoundSwitch();
+  // Copies the mode button's name and number to the mode and level panels.
+  void MirrorModeLabels();
+  // The price the previewed family's SkinPrice wrote on the buy button, if it is one.
+  std::optional<int> ShownPrice() const;
   void SetTryLabel(const std::string& text);
   void SetTryInteractable(bool interactable);
   // Starts the fade towards `nameScene`, or stays (with a log line) when this build lacks it.

@@ -4,6 +4,7 @@
 
 #include "core/random.h"
 #include "platform/scene/engine.h"
+#include "platform/window/widget_input.h"
 #include "profile/menu_manager.h"
 #include "core/preference_keys.h"
 #include "profile/sound_manager.h"
@@ -23,19 +24,52 @@ void PlayClickRight() {
 
 }  // namespace
 
+std::optional<std::string> NameEntry::RefusalReason(size_t length) {
+  if (length < kShortestName) return "TOO SHORT: USE 3 TO 12 LETTERS";
+  if (length > kLongestName) return "TOO LONG: USE 3 TO 12 LETTERS";
+  return std::nullopt;
+}
+
 void NameEntry::OnStart() {
-  object().SetActive(engine().prefs().GetString(keys::kFirstPlayername) != keys::kOK);
+  const bool shown = engine().prefs().GetString(keys::kFirstPlayername) != keys::kOK;
+  object().SetActive(shown);
+  if (shown) Open();
+}
+
+void NameEntry::OnFrame() {
+  const InputField* field = inputField.get();
+  if (refusedName_ && (!field || field->text != *refusedName_)) {
+    refusedName_.reset();
+    if (Text* reason = reasonText.get()) reason->text.clear();
+  }
+}
+
+void NameEntry::Open() {
+  refusedName_.reset();
+  if (Text* reason = reasonText.get()) reason->text.clear();
+  if (WidgetInput* widgets = engine().system<WidgetInput>()) widgets->Focus(inputField.get());
+}
+
+void NameEntry::Close() {
+  object().SetActive(false);
+  // The hidden field no longer takes the typing (nor keeps the soft keyboard up).
+  if (WidgetInput* widgets = engine().system<WidgetInput>(); widgets && widgets->focused() == inputField.get())
+    widgets->Focus(nullptr);
 }
 
 void NameEntry::OnSubmit() {
   const InputField* field = inputField.get();
   if (!field) return;
-  const size_t length = Utf16Length(field->text);
-  if (length < kShortestName || length > kLongestName) return;  // ignored silently; the panel stays
+  if (const std::optional<std::string> reason = RefusalReason(Utf16Length(field->text))) {
+    // No sound and the panel stays; the reason stays until the name is edited.
+    refusedName_ = field->text;
+    if (Text* label = reasonText.get()) label->text = *reason;
+    return;
+  }
   Preferences& prefs = engine().prefs();
   prefs.SetString(keys::kFirstPlayername, keys::kOK);
-  object().SetActive(false);
   prefs.SetString(keys::kNamePlayer, field->text);
+  Close();
   ShowNameInMenu(engine());
   PlayClickRight();
 }
@@ -47,12 +81,13 @@ void NameEntry::OnCancel() {
     ShowNameInMenu(engine());
     prefs.SetString(keys::kFirstPlayername, keys::kOK);
   }
-  object().SetActive(false);
+  Close();
   PlayClickRight();
 }
 
 void NameEntry::Describe(TypeBuilder<NameEntry>& t) {
   t.Field("inputField", &NameEntry::inputField)
+      .Field("reasonText", &NameEntry::reasonText)
       .Call("OnSubmit", &NameEntry::OnSubmit)
       .Call("OnCancel", &NameEntry::OnCancel);
 }

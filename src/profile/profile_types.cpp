@@ -7,6 +7,7 @@
 #include "profile/more_games_popup.h"
 #include "profile/level_grid.h"
 #include "profile/quality_setting.h"
+#include "profile/records_panel.h"
 #include "profile/skin_carousel.h"
 #include "profile/sound_manager.h"
 #include "profile/swipe.h"
@@ -31,6 +32,7 @@ void RegisterProfileTypes(ComponentTypes& types) {
   types.Register<QualitySetting>("QualitySetting");
   types.Register<PostProcessProfiles>("PostProcessProfiles");
   types.Register<MoreGamesPopup>("MoreGamesPopup");
+  types.Register<RecordsPanel>("RecordsPanel");
 }
 
 }  // namespace flipstick

@@ -28,7 +28,7 @@ void QualitySetting::OnStart() {
   }
   const int level = prefs.GetInt(keys::kQualityGraphic);
   Quality::SetLevel(level, true);
-  ShowLevelName();
+  ShowLevel();
   ApplyEffects(level, postProcessProfiles);
 }
 
@@ -39,13 +39,16 @@ void QualitySetting::SetQualityGraphic() {
   if (level >= Quality::count() || level < 0) level = 0;
   prefs.SetInt(keys::kQualityGraphic, level);
   Quality::SetLevel(level, true);
-  ShowLevelName();
+  ShowLevel();
   ApplyEffects(level, postProcessProfiles);
   if (SoundManager* sound = SoundManager::Instance()) sound->PlayClickRight();
 }
 
-void QualitySetting::ShowLevelName() {
+void QualitySetting::ShowLevel() {
   if (Text* label = nameQualityText.get()) label->text = Quality::current().name;
+  constexpr float kUnlit = 0.3f;  // opacity of a mark above the current level
+  for (size_t i = 0; i < levelMarks.size(); ++i)
+    if (Image* mark = levelMarks[i].get()) mark->color.a = static_cast<int>(i) <= Quality::level() ? 1.0f : kUnlit;
 }
 
 void QualitySetting::ApplyEffects(int level, const std::vector<Ref<PostProcessProfile>>& profiles) {
@@ -62,7 +65,9 @@ void QualitySetting::ApplyEffects(int level, const std::vector<Ref<PostProcessPr
 }
 
 void QualitySetting::Describe(TypeBuilder<QualitySetting>& t) {
-  t.Field("nameQualityText", &QualitySetting::nameQualityText).Call("SetQualityGraphic", &QualitySetting::SetQualityGraphic);
+  t.Field("nameQualityText", &QualitySetting::nameQualityText)
+      .Field("levelMarks", &QualitySetting::levelMarks)
+      .Call("SetQualityGraphic", &QualitySetting::SetQualityGraphic);
 }
 
 }  // namespace flipstick

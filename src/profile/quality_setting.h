@@ -9,6 +9,7 @@
 
 namespace flipstick {
 
+class Image;
 class PostProcessProfile;
 class Text;
 
@@ -24,6 +25,8 @@ class QualitySetting : public Component {
   static constexpr int kFirstRunLevel = 2;
 
   Ref<Text> nameQualityText;  // may be absent
+  // One mark per level, lowest first: the marks up to the current level are lit, like a meter.
+  std::vector<Ref<Image>> levelMarks;
 
   void OnCreate() override;
   void OnStart() override;
@@ -35,7 +38,8 @@ class QualitySetting : public Component {
   static void Describe(TypeBuilder<QualitySetting>& t);
 
  private:
-  void ShowLevelName();
+  // The level's name and its marks.
+  void ShowLevel();
   std::vector<Ref<PostProcessProfile>> postProcessProfiles;
 };
 

@@ -35,22 +35,27 @@ void SkinCarousel::ShowSelection() {
 void SkinCarousel::OnFrame() {
   Swipe* reader = swipe.get();
   if (!reader) return;
-  Preferences& prefs = engine().prefs();
-  const int families = static_cast<int>(listSkin.size());
   if (reader->latchedLeft) {
-    prefs.SetInt(keys::kMainIDSkin, SaturatingAdd(prefs.GetInt(keys::kMainIDSkin), -1));
-    if (prefs.GetInt(keys::kMainIDSkin) < 0) prefs.SetInt(keys::kMainIDSkin, families - 1);
-    prefs.SetInt(keys::kSubIDSkin, 0);
-    ShowSelection();
+    ShowPreviousFamily();
     reader->latchedLeft = false;
   }
   if (reader->latchedRight) {
-    prefs.SetInt(keys::kMainIDSkin, SaturatingAdd(prefs.GetInt(keys::kMainIDSkin), 1));
-    if (prefs.GetInt(keys::kMainIDSkin) >= families) prefs.SetInt(keys::kMainIDSkin, 0);
-    prefs.SetInt(keys::kSubIDSkin, 0);
-    ShowSelection();
+    ShowNextFamily();
     reader->latchedRight = false;
   }
+}
+
+void SkinCarousel::ShowPreviousFamily() { StepFamily(-1); }
+void SkinCarousel::ShowNextFamily() { StepFamily(1); }
+
+void SkinCarousel::StepFamily(int step) {
+  Preferences& prefs = engine().prefs();
+  const int families = static_cast<int>(listSkin.size());
+  prefs.SetInt(keys::kMainIDSkin, SaturatingAdd(prefs.GetInt(keys::kMainIDSkin), step));
+  if (prefs.GetInt(keys::kMainIDSkin) < 0) prefs.SetInt(keys::kMainIDSkin, families - 1);
+  if (prefs.GetInt(keys::kMainIDSkin) >= families) prefs.SetInt(keys::kMainIDSkin, 0);
+  prefs.SetInt(keys::kSubIDSkin, 0);
+  ShowSelection();
 }
 
 void SkinCarousel::ChangeColor() {
@@ -68,7 +73,10 @@ void SkinCarousel::ChangeColor() {
 }
 
 void SkinCarousel::Describe(TypeBuilder<SkinCarousel>& t) {
-  t.Field("listSkin", &SkinCarousel::listSkin).Call("ChangeColor", &SkinCarousel::ChangeColor);
+  t.Field("listSkin", &SkinCarousel::listSkin)
+      .Call("ChangeColor", &SkinCarousel::ChangeColor)
+      .Call("ShowPreviousFamily", &SkinCarousel::ShowPreviousFamily)
+      .Call("ShowNextFamily", &SkinCarousel::ShowNextFamily);
 }
 
 void SkinPrice::OnStart() {

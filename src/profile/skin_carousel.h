@@ -1,6 +1,6 @@
 #pragma once
 // The menu's skin preview. Swiping left or right browses the skin families (wrapping at both
-// ends), the colour button steps through the previewed family's variants; the choice is stored
+// ends; the arrow buttons do the same), the colour button steps through the previewed family's variants; the choice is stored
 // at once and every gameplay scene builds the player's object from it. SkinPrice, one per
 // family and shown only while that family is previewed, writes the family's price on the buy
 // button.
@@ -23,12 +23,17 @@ class SkinCarousel : public Component {
   void OnStart() override;
   void OnFrame() override;
   void ChangeColor();
+  // The arrow buttons: the same steps as a swipe left or right.
+  void ShowPreviousFamily();
+  void ShowNextFamily();
   // Shows the stored family and, inside it, exactly the stored variant.
   void ShowSelection();
 
   static void Describe(TypeBuilder<SkinCarousel>& t);
 
  private:
+  // Steps the family by -1 or 1, wrapping at both ends, and resets the colour.
+  void StepFamily(int step);
   Ref<Swipe> swipe;
 };
 

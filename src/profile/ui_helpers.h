@@ -1,7 +1,6 @@
 #pragma once
 // Small interface helpers any scene may use: a panel that closes itself (resuming a paused
-// game), a smoothed
-// frame-rate label, and quitting on the back key.
+// game), a smoothed frame-rate label, and quitting on the back key.
 #include "platform/content/describe.h"
 #include "platform/scene/component.h"
 

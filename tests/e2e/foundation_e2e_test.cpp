@@ -65,7 +65,7 @@ TEST(FoundationE2E, StdoutCarriesOnlyReplies) {
   const Json ui = game.Send({{"op", "ui"}});
   ASSERT_EQ(ui["ok"], true) << ui.dump();
   bool title = false;
-  for (const auto& w : ui["widgets"]) title |= w.value("text", "") == "FLIPSTICK";
+  for (const auto& w : ui["widgets"]) title |= w["path"] == "Canvas/Title" && w.value("picture", "") == "wordmark";
   EXPECT_TRUE(title);
   EXPECT_EQ(game.Quit(), 0);
 }

@@ -183,10 +183,18 @@ TEST_F(MenuE2E, BuyingASkinNeedsEnoughCoins) {
   ASSERT_TRUE(Shown("Canvas/ButtonBuy"));
   const int price = std::stoi(TextOf("Canvas/ButtonBuy/Label"));
   SetInt("Coin", price - 1);
+  Step(1);
+  // Short of coins: drawn disabled, saying how many are missing, yet pressing it answers (with
+  // the refusing click and, where frames are drawn, the counter's shake).
+  EXPECT_EQ(Widget("Canvas/ButtonBuy", "button")["looks_disabled"], true);
+  EXPECT_EQ(TextOf("Canvas/ButtonBuy/Buy"), "NEED 1 MORE");
   ASSERT_TRUE(Click("Canvas/ButtonBuy"));
   EXPECT_EQ(Pref("Coin"), price - 1);
   EXPECT_EQ(Pref("Skin1"), nullptr);
   SetInt("Coin", price + 5);
+  Step(1);
+  EXPECT_EQ(Widget("Canvas/ButtonBuy", "button")["looks_disabled"], false);
+  EXPECT_EQ(TextOf("Canvas/ButtonBuy/Buy"), "BUY");
   ASSERT_TRUE(Click("Canvas/ButtonBuy"));
   Step(1);
   EXPECT_EQ(Pref("Coin"), 5);

@@ -73,6 +73,9 @@ std::string MatchScene(const std::string& scene) {
         )" + Label("Distance") + "," + Label("Flips") + "," + Label("Time") + "," + Label("Score") + "," +
          Label("BestDistance") + "," + Label("BestFlips") + "," + Label("BestTime") + "," + Label("BestScore") + R"(]},
       )" + Label("Coin") + "," + Label("CoinLevel") + "," + Label("Status") + "," + Label("Searching") + R"(,
+      {"name": "EndlessEnd", "active": false, "components": [{"type": "WidgetRect"}], "children": [
+        )" + Label("Value") + "," + Label("Best") + R"(]},
+      {"name": "LevelEnd", "active": false, "components": [{"type": "WidgetRect"}], "children": [)" + Label("Result") + R"(]},
       {"name": "SearchingBox", "components": [{"type": "WidgetRect"}], "children": [
         {"name": "Timer", "components": [{"type": "WidgetRect"}]}]},
       {"name": "Fade", "components": [{"type": "WidgetRect"}, {"type": "Image", "enabled": false}]}
@@ -85,6 +88,9 @@ std::string MatchScene(const std::string& scene) {
       "levelText": "Canvas/LevelUI/Level", "progressBar": "Canvas/LevelUI/Bar",
       "liveText": "Canvas/EndlessUI/)" + value + R"(", "bestText": "Canvas/EndlessUI/Best)" + value + R"(",
       "endCoinsText": "Canvas/Coin", "levelEndCoinsText": "Canvas/CoinLevel",
+      "endlessEndPanel": "Canvas/EndlessEnd", "endValueText": "Canvas/EndlessEnd/Value", "endBestText": "Canvas/EndlessEnd/Best",
+      "levelEndPanel": "Canvas/LevelEnd", "levelResultText": "Canvas/LevelEnd/Result",
+      "winColor": "#00FF00", "loseColor": "#FF0000",
       "onlineStatusText": "Canvas/Status", "searchTimeText": "Canvas/Searching",
       "searchingPanel": "Canvas/SearchingBox/Timer",
       "fadeOverlay": "Canvas/Fade"}]}
@@ -269,6 +275,40 @@ TEST_F(MatchTest, EndlessCountersFollowThePlayerUntilItsEnd) {
     Frames(1);
     EXPECT_EQ(TextOf(c.path), c.shown);
     EXPECT_FALSE(Player().won);  // endless play has no level to win
+  }
+}
+
+// The HUD's record and the end card's show the same best once a play beats it (and when it does
+// not); the level card's result has its own colour for a win and a loss.
+TEST_F(MatchTest, TheEndCardAndTheHudShowTheSameBest) {
+  struct Case {
+    float stored, played;
+    const char* best;
+  };
+  for (const Case& c : {Case{3.0f, 26.4f, "26M"}, Case{40.0f, 26.4f, "40M"}}) {
+    SCOPED_TRACE(c.best);
+    Load("Gameplay1", [&](Preferences& p) {
+      p.SetString("OfflineMode", "EndlessMode");
+      p.SetFloat("BestDistance", c.stored);
+    });
+    Frames(1);
+    PlayResult result;
+    result.distance = c.played;
+    manager_->PlayEnded(result);
+    Frames(1);
+    EXPECT_EQ(TextOf("Canvas/EndlessEnd/Value"), "26M");
+    EXPECT_EQ(TextOf("Canvas/EndlessEnd/Best"), c.best);
+    EXPECT_EQ(TextOf("Canvas/EndlessUI/BestDistance"), c.best);
+  }
+  for (const bool won : {true, false}) {
+    Load("Gameplay2", [](Preferences& p) { p.SetString("OfflineMode", "LevelMode"); });
+    Frames(1);
+    PlayResult result;
+    result.won = won;
+    manager_->PlayEnded(result);
+    const Text& label = *Find("Canvas/LevelEnd/Result")->GetComponent<Text>();
+    EXPECT_EQ(label.text, won ? "WIN!" : "LOSE!");
+    EXPECT_EQ(label.color, won ? Vec4(0, 1, 0, 1) : Vec4(1, 0, 0, 1));
   }
 }
 

@@ -7,6 +7,8 @@
 #include "profile/menu_manager.h"
 #include "core/preference_keys.h"
 #include "profile/level_grid.h"
+#include "platform/effects/effects.h"
+#include "platform/effects/widget_tween.h"
 #include "platform/render/mesh_renderer.h"
 #include "throw/template_data.h"
 
@@ -38,6 +40,12 @@ class LevelGridTest : public ::testing::Test {
     for (int k = 0; k < 9; ++k) out += m_->Get<Button>(kGrid + std::to_string(k) + "/Button").interactable ? 'o' : '.';
     return out;
   }
+  // One character per entry: 'L' where the lock shows.
+  std::string Locks() {
+    std::string out;
+    for (int k = 0; k < 9; ++k) out += m_->Shown(kGrid + std::to_string(k) + "/Lock") ? 'L' : '-';
+    return out;
+  }
   bool NextOn() { return m_->Get<Button>(kNext).interactable; }
   bool PreviousOn() { return m_->Get<Button>(kPrevious).interactable; }
   std::unique_ptr<MenuEngine> m_ = std::make_unique<MenuEngine>();
@@ -58,8 +66,14 @@ TEST_F(LevelGridTest, OpensOnThePageOfTheCurrentLevel) {
     Open(1, c.unlocked, c.current);
     EXPECT_EQ(Labels(), c.labels);
     EXPECT_EQ(Pressable(), c.pressable);
+    std::string locks = c.pressable;  // a lock on every entry that cannot be pressed
+    for (char& k : locks) k = k == 'o' ? '-' : 'L';
+    EXPECT_EQ(Locks(), locks);
     EXPECT_EQ(NextOn(), c.next);
     EXPECT_EQ(PreviousOn(), c.previous);
+    // The panel names the mode its levels belong to (spelt as the menu spells it on entry).
+    EXPECT_EQ(m_->TextAt("Canvas/PanelSelectLevel/Card/ModeName"), "FLIPING");
+    EXPECT_EQ(m_->TextAt("Canvas/PanelSelectLevel/Card/ModeNumber"), "2");
   }
 }
 
@@ -196,6 +210,10 @@ TEST_F(SkinTest, EachFamilyShowsItsOwnPriceOnTheBuyButton) {
     ASSERT_TRUE(m_->Shown("Canvas/ButtonBuy")) << f;
     const int price = std::stoi(BuyLabel());
     EXPECT_GT(price, previous) << "prices rise with the family";
+    // The economy is tuned to these ends: about eleven minutes of play for the cheapest skin,
+    // nearly three hours for the dearest.
+    if (f == 1) EXPECT_EQ(price, 100);
+    if (f == kFamilies - 1) EXPECT_EQ(price, 1500);
     previous = price;
   }
 }
@@ -243,21 +261,22 @@ TEST_F(SkinTest, TheSkinButtonsFollowOwnershipVideosAndTrials) {
     bool buy, start, tryOn;
     const char* tryLabel;
     int tryStartAfter;
+    bool trialShown;  // the try button cannot be pressed but reads as active, with its caption
   };
   constexpr int kNoon = 12 * 3600;
   const Case cases[] = {
-      {"owned", true, true, -1, kNoon, false, true, false, "TRY", -1},
-      {"locked, video ready", false, true, -1, kNoon, true, false, true, "TRY", -1},
-      {"locked, no video", false, false, -1, kNoon, true, false, false, "TRY", -1},
+      {"owned", true, true, -1, kNoon, false, true, false, "TRY", -1, false},
+      {"locked, video ready", false, true, -1, kNoon, true, false, true, "TRY", -1, false},
+      {"locked, no video", false, false, -1, kNoon, true, false, false, "TRY", -1, false},
       // The first look ends the would-be trial; the next frame enables the try button.
-      {"never tried, at noon", false, true, 0, kNoon, true, false, true, "TRY", -1},
-      {"never tried, just after midnight", false, true, 0, 5 * 60, false, true, false, "5:00", 0},
-      {"trial running", false, true, kNoon, kNoon + 75, false, true, false, "8:45", kNoon},
-      {"trial over", false, true, kNoon, kNoon + 600, true, false, true, "TRY", -1},
-      {"trial across midnight", false, true, 86400 - 300, 10, true, false, true, "TRY", -1},
+      {"never tried, at noon", false, true, 0, kNoon, true, false, true, "TRY", -1, false},
+      {"never tried, just after midnight", false, true, 0, 5 * 60, false, true, false, "5:00", 0, true},
+      {"trial running", false, true, kNoon, kNoon + 75, false, true, false, "8:45", kNoon, true},
+      {"trial over", false, true, kNoon, kNoon + 600, true, false, true, "TRY", -1, false},
+      {"trial across midnight", false, true, 86400 - 300, 10, true, false, true, "TRY", -1, false},
       // A start no day has (a damaged profile) is a trial long over, never an overflow.
-      {"start at the lowest int", false, true, INT32_MIN, kNoon, true, false, true, "TRY", -1},
-      {"start at the highest int", false, true, INT32_MAX, kNoon, true, false, true, "TRY", -1},
+      {"start at the lowest int", false, true, INT32_MIN, kNoon, true, false, true, "TRY", -1, false},
+      {"start at the highest int", false, true, INT32_MAX, kNoon, true, false, true, "TRY", -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,7 +293,69 @@ TEST_F(SkinTest, TheSkinButtonsFollowOwnershipVideosAndTrials) {
     EXPECT_EQ(TryOn(), c.tryOn);
     EXPECT_EQ(TryLabel(), c.tryLabel);
     EXPECT_EQ(m_->prefs().GetInt(keys::TimeIDTry(3)), c.tryStartAfter);
+    // Drawn faded exactly when it cannot be pressed and no trial runs.
+    EXPECT_EQ(m_->Get<Button>("Canvas/ButtonTry").looksDisabled(), !c.tryOn && !c.trialShown);
+    EXPECT_EQ(m_->TextAt("Canvas/ButtonTry/Video"), c.trialShown ? "TRIAL LEFT" : "WATCH A VIDEO");
   }
+}
+
+TEST_F(SkinTest, ABuyTheCoinsDoNotCoverLooksDisabledSaysWhatIsMissingAndShakesTheCounter) {
+  Effects::Install(*m_->engine);  // frames are drawn: the counter's shake runs
+  Start();
+  m_->Swipe({400, 1200}, {700, 1200});
+  m_->Frames(1);
+  const int price = std::stoi(BuyLabel());
+  const WidgetTween& shake = m_->Get<WidgetTween>("Canvas/Coins");
+  const Vec2 rest = m_->Get<WidgetRect>("Canvas/Coins").anchoredPosition;
+  struct Case {
+    int coins;
+    bool looksDisabled;
+    std::string caption;
+  };
+  for (const Case& c : {Case{price - 40, true, "NEED 40 MORE"}, Case{0, true, "NEED " + std::to_string(price) + " MORE"},
+                        Case{price, false, "BUY"}, Case{price + 500, false, "BUY"}}) {
+    SCOPED_TRACE(c.coins);
+    m_->prefs().SetInt(keys::kCoin, c.coins);
+    m_->Frames(1);
+    const Button& buy = m_->Get<Button>("Canvas/ButtonBuy");
+    EXPECT_EQ(buy.looksDisabled(), c.looksDisabled);
+    EXPECT_TRUE(buy.interactable) << "pressing it still explains itself";
+    EXPECT_EQ(m_->TextAt("Canvas/ButtonBuy/Buy"), c.caption);
+  }
+
+  m_->prefs().SetInt(keys::kCoin, price - 1);
+  m_->Frames(1);
+  m_->TakePlays();
+  m_->Click("Canvas/ButtonBuy");
+  EXPECT_EQ(m_->TakePlays(), std::vector<std::string>{"click_wrong"});
+  // The counter is drawn swinging sideways, then settles back exactly; its layout never moves.
+  EXPECT_TRUE(shake.playing());
+  float farthest = 0.0f;
+  for (int frame = 0; frame < 20; ++frame) {
+    m_->Frames(1);
+    EXPECT_EQ(shake.look().offset.y, 0.0f);
+    farthest = std::max(farthest, std::abs(shake.look().offset.x));
+  }
+  EXPECT_GT(farthest, 5.0f);
+  m_->Frames(30);
+  EXPECT_FALSE(shake.playing());
+  EXPECT_EQ(shake.look(), TweenLook{});
+  EXPECT_EQ(m_->Get<WidgetRect>("Canvas/Coins").anchoredPosition, rest);
+  EXPECT_EQ(m_->prefs().GetString(keys::Skin(1)), "");
+}
+
+TEST_F(SkinTest, TheArrowButtonsBrowseLikeSwipes) {
+  Start();
+  m_->Click("Canvas/ArrowLeft");
+  EXPECT_EQ(Family(), kFamilies - 1);
+  ExpectShown();
+  m_->Click("Canvas/ButtonColor");
+  m_->Click("Canvas/ArrowRight");
+  EXPECT_EQ(Family(), 0);
+  EXPECT_EQ(Variant(), 0);
+  m_->Click("Canvas/ArrowRight");
+  EXPECT_EQ(Family(), 1);
+  ExpectShown();
 }
 
 TEST_F(SkinTest, TheTryButtonAsksForATrialVideo) {

@@ -68,12 +68,11 @@ TEST(MenuStart, AReturningPlayerSeesTheStoredProfile) {
   EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), "ZOE");
   EXPECT_EQ(m.TextAt("Canvas/Coins/Value"), "420");
   EXPECT_FALSE(m.Shown("Canvas/PanelEnterName"));
-  // Entering the menu spells mode 1 short; the third pair keeps the scene's text.
-  EXPECT_EQ(m.TextAt(kModeName), "FLIPING");
-  EXPECT_EQ(m.TextAt(kModeNumber), "2");
-  EXPECT_EQ(m.TextAt(kModeName2), "FLIPING");
-  EXPECT_EQ(m.TextAt(kModeNumber2), "2");
-  EXPECT_EQ(m.TextAt(kModeName3), "");
+  // Entering the menu spells mode 1 short, on every pair: the level panel names its mode too.
+  for (const auto& [name, number] : {std::pair{kModeName, kModeNumber}, {kModeName2, kModeNumber2}, {kModeName3, kModeNumber3}}) {
+    EXPECT_EQ(m.TextAt(name), "FLIPING") << name;
+    EXPECT_EQ(m.TextAt(number), "2") << number;
+  }
 }
 
 TEST(MenuModes, TheModeButtonCyclesAndUpdatesEveryLabelPair) {
@@ -164,7 +163,8 @@ TEST(MenuBackKey, OpensTheExitPromptOnce) {
 // With a popup up, back closes it (the one on top first) and never stacks the quit prompt on it.
 TEST(MenuBackKey, ClosesTheTopmostPopupInsteadOfAskingToQuit) {
   const std::vector<std::string> popups = {"Canvas/PanelSetting", "Canvas/PanelMoreGames", "Canvas/PanelModeGame",
-                                           "Canvas/PanelSelectLevel", "Canvas/PanelRateGame", "Canvas/PanelEnterName"};
+                                           "Canvas/PanelSelectLevel", "Canvas/PanelRateGame", "Canvas/PanelRanking",
+                                           "Canvas/PanelEnterName"};
   for (const std::string& popup : popups) {
     SCOPED_TRACE(popup);
     MenuEngine m;
@@ -214,10 +214,50 @@ TEST(MenuSound, TheSwitchReachesTheRunsManagerOnEveryVisit) {
   SoundManager* sound = SoundManager::Instance();
   ASSERT_NE(sound, nullptr);
   MenuManager::Instance()->PanelSetting();
+  // The side in force is drawn full, the other faded; both can be pressed.
+  auto looks = [&] {
+    m.Frames(1);
+    return std::pair{m.Get<Button>("Canvas/PanelSetting/Card/SoundOn").looksDisabled(),
+                     m.Get<Button>("Canvas/PanelSetting/Card/SoundOff").looksDisabled()};
+  };
+  EXPECT_EQ(looks(), std::pair(false, true));
   m.Click("Canvas/PanelSetting/Card/SoundOff");
   EXPECT_TRUE(sound->muted());
+  EXPECT_EQ(looks(), std::pair(true, false));
   m.Click("Canvas/PanelSetting/Card/SoundOn");
   EXPECT_FALSE(sound->muted());
+  EXPECT_EQ(looks(), std::pair(false, true));
+}
+
+// RANK opens the player's own records, read afresh from the profile at every opening.
+TEST(MenuRanking, RankOpensThePlayersRecords) {
+  MenuEngine m;
+  Preferences& p = m.prefs();
+  p.SetString(keys::kFirstPlayername, keys::kOK);
+  p.SetFloat(keys::kBestDistance, 42.7f);
+  p.SetInt(keys::kBestScore, 17);
+  p.SetFloat(keys::kBestTime, 75.5f);
+  p.SetInt(keys::kBestScoreGameplay4, 9);
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  EXPECT_FALSE(m.Shown("Canvas/PanelRanking"));
+  m.TakePlays();
+  m.Click("Canvas/Ranking");
+  EXPECT_TRUE(m.Shown("Canvas/PanelRanking"));
+  EXPECT_EQ(m.TakePlays(), std::vector<std::string>{"click_right"});
+  const std::string row = "Canvas/PanelRanking/Card/";
+  EXPECT_EQ(m.TextAt(row + "Distance/Value"), "42M");
+  EXPECT_EQ(m.TextAt(row + "Flips/Value"), "17");
+  EXPECT_EQ(m.TextAt(row + "Time/Value"), "01:15");
+  EXPECT_EQ(m.TextAt(row + "Score/Value"), "9");
+  EXPECT_EQ(m.TextAt(row + "Rating/Value"), "1000") << "the first run's rating";
+  m.Click(row + "Close");
+  EXPECT_FALSE(m.Shown("Canvas/PanelRanking"));
+  p.SetInt(keys::kElo, 1012);
+  p.SetFloat(keys::kBestDistance, 0.0f);
+  m.Click("Canvas/Ranking");
+  EXPECT_EQ(m.TextAt(row + "Rating/Value"), "1012");
+  EXPECT_EQ(m.TextAt(row + "Distance/Value"), "0M");
 }
 
 TEST(MenuStoreLinks, OpenTheTableEntryAndAlwaysClick) {

@@ -8,6 +8,7 @@
 #include "platform/physics/physics_system.h"
 #include "platform/render/post_process.h"
 #include "platform/render/quality.h"
+#include "platform/window/widget_input.h"
 #include "profile/menu_manager.h"
 #include "profile/more_games_popup.h"
 #include "core/preference_keys.h"
@@ -20,13 +21,17 @@ namespace {
 const std::string kNamePanel = "Canvas/PanelEnterName";
 const std::string kField = "Canvas/PanelEnterName/Card/Field";
 
+constexpr const char* kTooShort = "TOO SHORT: USE 3 TO 12 LETTERS";
+constexpr const char* kTooLong = "TOO LONG: USE 3 TO 12 LETTERS";
+
 TEST(NameEntry, AcceptsThreeToTwelveCodeUnitsAsTyped) {
-  struct Case { std::string typed; bool accepted; };
+  struct Case { std::string typed; bool accepted; const char* reason; };
   const Case cases[] = {
-      {"ab", false}, {"abc", true}, {"ABCDEFGHIJKL", true}, {"ABCDEFGHIJKLM", false},
-      {"   ", true},                // spaces only still count
-      {"ZO\xC3\x89", true},         // three code units, four bytes
-      {"\xF0\x9F\x98\x80", false},  // one emoji: two code units
+      {"ab", false, kTooShort}, {"abc", true, ""}, {"ABCDEFGHIJKL", true, ""}, {"ABCDEFGHIJKLM", false, kTooLong},
+      {"", false, kTooShort},
+      {"   ", true, ""},                      // spaces only still count
+      {"ZO\xC3\x89", true, ""},               // three code units, four bytes
+      {"\xF0\x9F\x98\x80", false, kTooShort},  // one emoji: two code units
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -42,7 +47,35 @@ TEST(NameEntry, AcceptsThreeToTwelveCodeUnitsAsTyped) {
     EXPECT_EQ(m.prefs().GetString(keys::kFirstPlayername), c.accepted ? "OK" : "");
     EXPECT_EQ(m.TextAt("Canvas/Profile/Name"), c.accepted ? c.typed : "");
     EXPECT_EQ(m.TakePlays().size(), c.accepted ? 1u : 0u) << "a refused name is silent";
+    EXPECT_EQ(m.TextAt(kNamePanel + "/Card/Reason"), c.reason) << "but says why";
   }
+}
+
+TEST(NameEntry, TheReasonStaysUntilTheNameIsEditedAndTheFieldTakesTheTypingWhileOpen) {
+  MenuEngine m;
+  WidgetInput::Install(*m.engine);
+  m.prefs().SetString(keys::kFirstPlayername, "OK");
+  ASSERT_TRUE(m.Load());
+  m.Frames(1);
+  InputField& field = m.Get<InputField>(kField);
+  EXPECT_FALSE(field.focused);
+  m.Click("Canvas/Profile/NameButton");
+  m.Frames(1);
+  EXPECT_TRUE(field.focused) << "opened ready to type, the caret showing";
+  EXPECT_EQ(m.TextAt(kField + "/Placeholder"), "3 TO 12 LETTERS") << "the hint, in its own style";
+  EXPECT_EQ(m.TextAt(kField + "/Text"), "|");
+  field.Type("AB");
+  m.Click(kNamePanel + "/Card/Ok");
+  m.Frames(5);
+  EXPECT_EQ(m.TextAt(kNamePanel + "/Card/Reason"), kTooShort);
+  EXPECT_EQ(m.TextAt(kField + "/Placeholder"), "");
+  field.Type("ABC");
+  m.Frames(1);
+  EXPECT_EQ(m.TextAt(kNamePanel + "/Card/Reason"), "") << "edited: the reason goes";
+  m.Click(kNamePanel + "/Card/Ok");
+  EXPECT_FALSE(m.Shown(kNamePanel));
+  EXPECT_FALSE(field.focused) << "a hidden field takes no typing";
+  EXPECT_EQ(m.prefs().GetString(keys::kNamePlayer), "ABC");
 }
 
 TEST(NameEntry, TheFieldStopsAtTwelveCharacters) {
@@ -147,6 +180,13 @@ class SettingQualityTest : public ::testing::Test {
     return out;
   }
   const std::string& Name() { return m_.TextAt("Canvas/PanelSetting/Card/Quality/Label"); }
+  // The button's meter: 'x' for a lit mark, '.' for a dim one.
+  std::string Marks() {
+    std::string out;
+    for (int i = 0; i < Quality::count(); ++i)
+      out += m_.Get<Image>("Canvas/PanelSetting/Card/Quality/Mark" + std::to_string(i)).color.a == 1.0f ? 'x' : '.';
+    return out;
+  }
   MenuEngine m_;
 };
 
@@ -169,6 +209,7 @@ TEST_F(SettingQualityTest, TheFirstRunStartsAtLevelTwoAndTheButtonCyclesLevelsAn
     EXPECT_EQ(Quality::level(), s.level);
     EXPECT_EQ(Name(), Quality::names()[static_cast<size_t>(s.level)]);
     EXPECT_EQ(Flags(), s.flags) << "level " << s.level;
+    EXPECT_EQ(Marks(), std::string(static_cast<size_t>(s.level + 1), 'x') + std::string(static_cast<size_t>(5 - s.level), '.'));
     EXPECT_EQ(m_.TakePlays(), std::vector<std::string>{"click_right"});
   }
 }

@@ -113,6 +113,10 @@ TEST_P(MenuLayout, ButtonsStayOnScreenAndOffThePedestal) {
     EXPECT_FALSE(shown->Overlaps(c.clearOf)) << c.path << " " << *shown << " covers the pedestal " << c.clearOf;
   }
   EXPECT_GE(checked, 8) << "the menu's buttons were not found";
+  // The top bar's pieces keep clear of each other, with a visible gap.
+  const auto profile = Shown("Canvas/Profile"), coins = Shown("Canvas/Coins"), settings = Shown("Canvas/Settings");
+  ASSERT_TRUE(profile && coins && settings);
+  for (const Rect& other : {*coins, *settings}) EXPECT_GE(other.x0 - profile->x1, 0.02f * static_cast<float>(s.width)) << other;
 }
 
 TEST_P(MenuLayout, MoreGamesFitsWithItsCloseButton) {

@@ -43,9 +43,9 @@ void WidgetTween::OnFrame() {
   if (motion == TweenMotion::Pop && lastFrame_ < frame - 1) Play();
   lastFrame_ = frame;
   if (!playing_) return;
-  if (motion == TweenMotion::Float && Elapsed() >= delay + seconds) {
+  if ((motion == TweenMotion::Float || motion == TweenMotion::Shake) && Elapsed() >= delay + seconds) {
     playing_ = false;
-    object().SetActive(false);
+    if (motion == TweenMotion::Float) object().SetActive(false);
   }
 }
 
@@ -75,6 +75,12 @@ TweenLook WidgetTween::LookAt(float elapsed) const {
     case TweenMotion::Pulse:
       look.scale = 1.0f + amount * std::sin(kTau * (elapsed / std::max(0.01f, seconds) + phase));
       return look;
+    case TweenMotion::Shake: {
+      constexpr float kSwings = 4.0f;  // full back-and-forth swings over the shake
+      if (u <= 0.0f || u >= 1.0f) return look;
+      look.offset = Vec2(amount * (1.0f - u) * std::sin(kTau * kSwings * u), 0.0f);
+      return look;
+    }
   }
   return look;
 }
@@ -86,7 +92,7 @@ TweenLook WidgetTween::look() const {
     return LookAt(static_cast<float>(engine().clock().unscaledTime()));
   // A pop that has not run since it was shown is drawn as it starts, not as it last ended.
   if (motion == TweenMotion::Pop && lastFrame_ < engine().clock().frameCount() - 1) return LookAt(0.0f);
-  if (!playing_ && motion == TweenMotion::Pop) return {};
+  if (!playing_ && (motion == TweenMotion::Pop || motion == TweenMotion::Shake)) return {};
   return LookAt(Elapsed());
 }
 

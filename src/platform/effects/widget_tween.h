@@ -7,7 +7,8 @@
 //   Float - on Play(): shown, pops, rises `amount` canvas units and fades, then hides itself
 //           (a "+1" over the play);
 //   Bob   - floats up and down by `amount` canvas units, forever (idle buttons);
-//   Pulse - breathes in scale by `amount`, forever.
+//   Pulse - breathes in scale by `amount`, forever;
+//   Shake - on Play(): swings sideways by up to `amount` canvas units, dying out (a refusal).
 // Without drawn frames a tween stays at rest (Float stays hidden).
 #include "core/math.h"
 #include "platform/content/describe.h"
@@ -15,10 +16,11 @@
 
 namespace flipstick {
 
-enum class TweenMotion { Pop, Float, Bob, Pulse };
+enum class TweenMotion { Pop, Float, Bob, Pulse, Shake };
 template <> struct EnumNames<TweenMotion> {
   static constexpr std::array values{std::pair{TweenMotion::Pop, "Pop"}, std::pair{TweenMotion::Float, "Float"},
-                                     std::pair{TweenMotion::Bob, "Bob"}, std::pair{TweenMotion::Pulse, "Pulse"}};
+                                     std::pair{TweenMotion::Bob, "Bob"}, std::pair{TweenMotion::Pulse, "Pulse"},
+                                     std::pair{TweenMotion::Shake, "Shake"}};
 };
 
 // How a widget is drawn at one moment of its tween.
@@ -33,8 +35,8 @@ class WidgetTween : public Component {
  public:
   TweenMotion motion = TweenMotion::Pop;
   float seconds = 0.35f;  // length of a pop or a float; period of a bob or a pulse
-  float amount = 0.25f;   // Pop: how much smaller it starts; Float, Bob: canvas units; Pulse: scale
-  float delay = 0.0f;     // Pop, Float: seconds before it starts
+  float amount = 0.25f;   // Pop: how much smaller it starts; Float, Bob, Shake: canvas units; Pulse: scale
+  float delay = 0.0f;     // Pop, Float, Shake: seconds before it starts
   float phase = 0.0f;     // Bob, Pulse: share of a period, to set neighbours apart
 
   // Starts the motion again (Float: shows the widget).

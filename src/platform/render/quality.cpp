@@ -6,14 +6,14 @@
 namespace flipstick {
 
 namespace {
-// From phones of five years ago to desktops; the default (High) suits a current mid-range phone.
+// From phones of five years ago to desktops; the default (HIGH) suits a current mid-range phone.
 constexpr std::array<QualityLevel, 6> kLevels{{
-    {"Very Low", 0.5f, 0, false, 512, 0.0f, 1, false, 0.35f},
-    {"Low", 0.67f, 0, true, 512, 1.0f, 4, false, 0.5f},
-    {"Medium", 0.8f, 0, true, 1024, 1.0f, 4, true, 0.7f},
-    {"High", 1.0f, 0, true, 1024, 1.5f, 8, true, 1.0f},
-    {"Very High", 1.0f, 4, true, 2048, 2.0f, 12, true, 1.0f},
-    {"Ultra", 1.0f, 4, true, 4096, 3.0f, 12, true, 1.0f},
+    {"VERY LOW", 0.5f, 0, false, 512, 0.0f, 1, false, 0.35f},
+    {"LOW", 0.67f, 0, true, 512, 1.0f, 4, false, 0.5f},
+    {"MEDIUM", 0.8f, 0, true, 1024, 1.0f, 4, true, 0.7f},
+    {"HIGH", 1.0f, 0, true, 1024, 1.5f, 8, true, 1.0f},
+    {"VERY HIGH", 1.0f, 4, true, 2048, 2.0f, 12, true, 1.0f},
+    {"ULTRA", 1.0f, 4, true, 4096, 3.0f, 12, true, 1.0f},
 }};
 }  // namespace
 

@@ -190,7 +190,13 @@ void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius,
 }
 
 void WidgetPass::EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale) {
-  const Vec4 color = Premix(image.color, style.tint * style.ownTint);
+  Vec4 own = image.color;
+  if (style.greyOwn) {
+    // Darker for brighter colours too, so a white label on it keeps about 5:1.
+    const float grey = 0.28f + 0.25f * (0.299f * own.r + 0.587f * own.g + 0.114f * own.b);
+    own = Vec4(grey, grey, grey, own.a);
+  }
+  const Vec4 color = Premix(own, style.tint * style.ownTint);
   const GLuint picture = image.picture.empty() ? 0 : pictures_.Get(image.picture);
   const float mode = image.shape == ImageShape::Circle ? 1.0f : 0.0f;
   const float radius = image.shape == ImageShape::RoundedRectangle ? image.cornerRadius * canvasScale * style.scale : 0.0f;
@@ -279,12 +285,16 @@ void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, floa
   const Button* button = o.GetComponent<Button>();
   if (button && rect) {
     // Pressed: the whole button a little smaller, its own background darker (its label keeps its
-    // colour); not interactable: all of it faded and greyed.
+    // colour); looking disabled: its own background a dark grey, opaque so nothing behind shows
+    // through, and its labels a little dimmed but still readable on it.
     if (button->pressed()) {
       style.ScaleAbout(r.center(), 0.95f, Vec2(0.0f));
       style.ownTint = Vec4(0.82f, 0.82f, 0.82f, 1.0f);
     }
-    if (!button->interactable || !button->enabled()) style.tint *= Vec4(0.75f, 0.75f, 0.75f, 0.55f);
+    if (button->looksDisabled()) {
+      style.tint *= Vec4(0.9f, 0.9f, 0.9f, 1.0f);
+      style.greyOwn = true;
+    }
   }
   if (style.scale != 1.0f || style.offset != Vec2(0.0f)) {
     r.x = r.x * style.scale + style.offset.x;
@@ -302,6 +312,7 @@ void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, floa
     }
   }
   style.ownTint = Vec4(1.0f);
+  style.greyOwn = false;
   for (Transform* child : o.transform().children()) Visit(engine, child->object(), style, canvasScale);
 }
 

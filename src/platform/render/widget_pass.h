@@ -56,6 +56,7 @@ class WidgetPass {
   struct Style {
     Vec4 tint{1.0f};     // for the object and everything under it
     Vec4 ownTint{1.0f};  // for the object's own images only
+    bool greyOwn = false;  // the object's own images drawn in grey (a button that looks disabled)
     float scale = 1.0f;
     Vec2 offset{0.0f};
     // Also scales what is under it by `s` about `centre` (layout pixels), then shifts it.

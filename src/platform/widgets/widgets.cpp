@@ -182,8 +182,13 @@ void InputField::Type(const std::string& typed) {
 }
 
 void InputField::OnFrame() {
+  // Half a second on, half off, on the unscaled clock.
+  const bool caret = focused && std::fmod(engine().clock().unscaledTime(), 1.0) < 0.5;
+  Text* hint = placeholderLabel.get();
+  if (hint) hint->text = text.empty() ? placeholder : "";
   if (Text* label = textLabel.get()) {
-    label->text = text.empty() ? placeholder : text;
+    const bool showPlaceholder = !hint && text.empty() && !focused;
+    label->text = showPlaceholder ? placeholder : text + (caret ? "|" : "");
   }
 }
 
@@ -230,7 +235,10 @@ void Image::Describe(TypeBuilder<Image>& t) {
 }
 
 void Button::Describe(TypeBuilder<Button>& t) {
-  t.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick).Call("Click", &Button::Click);
+  t.Field("interactable", &Button::interactable)
+      .Field("look", &Button::look)
+      .Field("onClick", &Button::onClick)
+      .Call("Click", &Button::Click);
 }
 
 void InputField::Describe(TypeBuilder<InputField>& t) {
@@ -238,6 +246,7 @@ void InputField::Describe(TypeBuilder<InputField>& t) {
       .Field("characterLimit", &InputField::characterLimit)
       .Field("placeholder", &InputField::placeholder)
       .Field("textLabel", &InputField::textLabel)
+      .Field("placeholderLabel", &InputField::placeholderLabel)
       .Field("onEndEdit", &InputField::onEndEdit);
 }
 

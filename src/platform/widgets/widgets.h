@@ -106,9 +106,23 @@ template <> struct FieldCodec<CallBinding> {
 // Runs a binding's operation; false (and a log line) when its target is gone.
 bool Invoke(Engine& engine, const CallBinding& binding);
 
+// How a button is drawn: by its interactable flag, or as active or disabled whatever the flag
+// (a running trial reads as active though it cannot be pressed; a buy the player cannot afford
+// reads as disabled though pressing it still explains why).
+enum class ButtonLook { ByState, Active, Disabled };
+template <> struct EnumNames<ButtonLook> {
+  static constexpr std::array values{std::pair{ButtonLook::ByState, "ByState"}, std::pair{ButtonLook::Active, "Active"},
+                                     std::pair{ButtonLook::Disabled, "Disabled"}};
+};
+
 class Button : public Component {
  public:
   bool interactable = true;
+  ButtonLook look = ButtonLook::ByState;
+  // Drawn faded and greyed.
+  bool looksDisabled() const {
+    return look == ButtonLook::Disabled || (look == ButtonLook::ByState && !interactable) || !enabled();
+  }
   std::vector<CallBinding> onClick;
 
   using HandlerId = int;
@@ -137,7 +151,12 @@ class InputField : public Component {
   int characterLimit = 0;  // 0: no limit; counted in UTF-16 code units as typed
   std::string placeholder;
   Ref<Text> textLabel;  // shows the text, or the placeholder while empty
+  // Optional: shows the placeholder in a style of its own (a hint) while the text is empty;
+  // then `textLabel` shows only the text.
+  Ref<Text> placeholderLabel;
   std::vector<CallBinding> onEndEdit;
+  // Typing goes here (set by the widget input); a blinking caret follows the text.
+  bool focused = false;
 
   // Typing replaces the text, cut to the character limit.
   void Type(const std::string& typed);

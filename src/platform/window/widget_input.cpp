@@ -99,7 +99,11 @@ ScreenRect WidgetInput::focusedRect() const {
   return r ? r->ScreenRectangle() : ScreenRect{};
 }
 
-void WidgetInput::Focus(InputField* field) { focused_ = field; }
+void WidgetInput::Focus(InputField* field) {
+  if (InputField* old = focused_.get()) old->focused = false;
+  focused_ = field;
+  if (field) field->focused = true;
+}
 
 void WidgetInput::TypeText(const std::string& utf8) {
   if (InputField* f = focused_.get()) f->Type(f->text + utf8);
@@ -117,6 +121,7 @@ void WidgetInput::EndEdit() {
   InputField* f = focused_.get();
   focused_ = nullptr;
   if (!f) return;
+  f->focused = false;
   const Ref<InputField> self(f);
   const std::vector<CallBinding> bindings = f->onEndEdit;
   for (const auto& b : bindings) {
