@@ -27,6 +27,7 @@ inline bool IsZeroVelocity(const Vec3& v) { return glm::dot(v, v) < kVectorEpsil
 inline float Length(const Vec2& v) { return glm::length(v); }
 inline float Length(const Vec3& v) { return glm::length(v); }
 inline float Dot(const Vec2& a, const Vec2& b) { return glm::dot(a, b); }
+inline float Dot(const Vec3& a, const Vec3& b) { return glm::dot(a, b); }
 inline float Radians(float degrees) { return glm::radians(degrees); }
 // A turn of `radians` about `axis` (a unit vector).
 inline Quat AngleAxis(float radians, const Vec3& axis) { return glm::angleAxis(radians, axis); }

@@ -1,9 +1,10 @@
 #include "throw/contact_part.h"
 
+#include <cmath>
+
 #include "core/names.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/contact.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/content/component_types.h"
 #include "platform/scene/engine.h"
 #include "throw/throw_object.h"
@@ -32,6 +33,8 @@ void ContactPart::OnFrame() {
 }
 
 void ContactPart::SetCollidersEnabled(bool enabled, bool solidToo) {
+  // Only the throw arms the parts; a landing disarms them.
+  armedByThrow_ = enabled;
   if (BoxCollider* c = boxCollider.get()) c->set_enabled(enabled);
   if (MeshCollider* c = meshColliderTrigger.get()) c->set_enabled(enabled);
   if (!solidToo) return;
@@ -39,23 +42,22 @@ void ContactPart::SetCollidersEnabled(bool enabled, bool solidToo) {
   if (MeshCollider* c = meshColliderNotTrigger.get()) c->set_enabled(enabled);
 }
 
+bool ContactPart::PointsDown() const {
+  if (maxTilt >= 180.0f) return true;
+  const Transform* parent = transform().parent();
+  if (!parent) return true;
+  const Vec3 out = transform().position() - parent->position();
+  const float length = Length(out);
+  if (length < 1e-4f) return true;  // a part at the centre has no direction
+  const float cosTilt = -out.y / length;
+  return cosTilt >= std::cos(Radians(std::max(maxTilt, 0.0f)));
+}
+
 void ContactPart::OnTriggerEnter(const TriggerContact& contact) {
   if (!contact.otherObject || !contact.CompareTag(tags::kMainObject)) return;
   ThrowObject* thrown = owner.get();
-  if (!thrown) return;
-
-  thrown->pinned = true;
-  thrown->pinPosition = thrown->transform().position();
-  thrown->transform().set_position(thrown->pinPosition);
-  // Before the object's first frame its body is not taken yet (nor its parts listed: it
-  // disarms them itself then).
-  RigidBody* body = thrown->rigidbody ? thrown->rigidbody.get() : thrown->GetComponent<RigidBody>();
-  if (body) {
-    body->set_velocity(Vec3(0.0f));
-    body->set_angularVelocity(Vec3(0.0f));
-  }
-  thrown->DisarmParts();
-  thrown->ShowLanding(transform().position());
+  if (!thrown || (armedByThrow_ && !PointsDown())) return;
+  thrown->Land(transform().position());
 }
 
 void ContactPart::Describe(TypeBuilder<ContactPart>& t) {
@@ -65,7 +67,9 @@ void ContactPart::Describe(TypeBuilder<ContactPart>& t) {
       .Field("meshColliderTrigger", &ContactPart::meshColliderTrigger)
       .Field("meshColliderNotTrigger", &ContactPart::meshColliderNotTrigger)
       .Field("firstLocalPosition", &ContactPart::firstLocalPosition)
-      .Field("firstLocalRotation", &ContactPart::firstLocalRotation);
+      .Field("firstLocalRotation", &ContactPart::firstLocalRotation)
+      .Field("maxTilt", &ContactPart::maxTilt)
+      .Field("armedByThrow", &ContactPart::armedByThrow_);
 }
 
 }  // namespace flipstick

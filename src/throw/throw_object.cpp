@@ -128,6 +128,28 @@ void ThrowObject::OnStart() {
   if (pinned) DisarmParts();
 }
 
+void ThrowObject::Land(const Vec3& at) {
+  pinned = true;
+  pinPosition = transform().position();
+  transform().set_position(pinPosition);
+  // Before the first frame the body is not taken yet (nor the parts listed: OnStart disarms
+  // them itself then).
+  RigidBody* body = rigidbody ? rigidbody.get() : GetComponent<RigidBody>();
+  if (body) {
+    body->set_velocity(Vec3(0.0f));
+    body->set_angularVelocity(Vec3(0.0f));
+  }
+  DisarmParts();
+  ShowLanding(at);
+}
+
+bool ThrowObject::LandingAfterThrow() const {
+  if (pinned) return false;
+  for (const Ref<ContactPart>& part : contactParts_)
+    if (const ContactPart* p = part.get(); p && p->armedByThrow()) return true;
+  return false;
+}
+
 void ThrowObject::DisarmParts() {
   const bool solidToo = mode_.racingOrFlipping();
   for (const Ref<ContactPart>& part : contactParts_)

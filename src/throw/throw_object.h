@@ -82,10 +82,19 @@ class ThrowObject : public Component {
   void SetIDStartPositionAndSkin(int idView, int idStart, const std::string& name);
   void DestroyMultiplayer(int idView, float seconds);
 
+  // Sticks where it is now: pinned, still, and its parts disarmed until the next throw (a
+  // contact part that meets a landing surface, or an object come to rest after a bounce); a
+  // throw's first landing is shown at `at`.
+  void Land(const Vec3& at);
+  // Thrown and not landed yet: its contact parts were armed by the throw (a spent destroy-mode
+  // object has none left).
+  bool LandingAfterThrow() const;
+
   // Switches off every contact part's triggers after a landing (racing and flipping: their
   // solid colliders too, so the object goes limp; elsewhere they keep it in the world).
   void DisarmParts();
-  // A contact part stuck the object at `at`: the landing's dust and kick, once per throw.
+  // The throw came down at `at` (stuck, or bounced off a floor): the landing's dust and kick, once
+  // per throw.
   void ShowLanding(const Vec3& at);
 
   // The pointer's pixel position as the main camera projects it (the swipe is measured there).

@@ -49,10 +49,12 @@ class Player {
   void Swipe(float dx, float dy) {
     game_.Send({{"op", "swipe"}, {"from", {540, 300}}, {"to", {540 + dx, 300 + dy}}, {"frames", 8}});
   }
-  // Steps until the object is pinned where it landed or its play is over.
+  // Steps until the object is pinned where it landed or its play is over. It looks every other
+  // frame, so the moment of the landing is known to within a frame or two (a bounced object
+  // may stick any frame, not only as it first touches).
   bool WaitForLanding(int maxFrames = 600) {
-    for (int f = 0; f < maxFrames; f += 10) {
-      Step(10);
+    for (int f = 0; f < maxFrames; f += 2) {
+      Step(2);
       if (Throw("pinned") == true || Throw("state") == "Ended") return true;
     }
     return false;
@@ -178,7 +180,7 @@ TEST(MatchE2E, SurvivalObjectHangsAtTheSpawnPointThenLandsAndSticks) {
   EXPECT_NEAR(p.Object()["position"][1].get<float>(), 3.0f, 1e-3f);  // held at the spawn point
   ASSERT_TRUE(p.WaitForLanding());                                     // falls after the hold
   EXPECT_EQ(p.Throw("pinned"), true);
-  p.Swipe(600, 1200);  // survival objects are always ready
+  p.Swipe(200, 900);  // survival objects are always ready; this one comes down on the next ledge point first
   p.Step(5);
   EXPECT_EQ(p.Throw("pinned"), false);
   ASSERT_TRUE(p.WaitForLanding());

@@ -1,9 +1,13 @@
-// The follow camera: smoothing per frame, the limits of each variant, and re-acquiring the
-// match manager's player when the followed object is gone.
+// The follow camera: smoothing per frame, the limits of each variant, re-acquiring the match
+// manager's player when the followed object is gone, and the framing of a throw (the rise it
+// lets pass, the look ahead to the landing point).
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "match/match_hud.h"
 #include "match/match_manager.h"
+#include "platform/physics/rigid_body.h"
 #include "support/engine_fixture.h"
 #include "throw/follow_camera.h"
 #include "throw/throw_object.h"
@@ -117,6 +121,98 @@ TEST_F(FollowCameraTest, AGoneTargetIsTakenAgainFromTheMatch) {
   Write(*match->player(), "endPending", false);
   Frames(1);
   EXPECT_FALSE(camera->target);
+}
+
+
+// A thrown body carrying the followed point, the camera 10 units in front of it: the fields are
+// the camera's framing, `smoothTime` 1 so each frame shows where the camera wants to be.
+class FramingTest : public EngineTest {
+ protected:
+  void Start(const std::string& variant, const std::string& framing) {
+    WriteBuildList({"Scene"});
+    WriteScene("Scene", R"({"objects": [
+      {"name": "Body", "position": [0, 1, 0], "components": [{"type": "RigidBody", "useGravity": false}],
+       "children": [{"name": "Point"}]},
+      {"name": "Camera", "position": [-2, 4, -10], "components": [{"type": "FollowCamera", "target": "Body/Point",
+        "variant": ")" + variant + R"(", "smoothTime": 1, )" + framing + R"(}]}]})");
+    StartEngine();
+    ASSERT_TRUE(engine_->LoadSceneNow("Scene"));
+    body_ = engine_->Find("Body")->GetComponent<RigidBody>();
+    Frames(1);  // at rest: the height it rests at is taken
+  }
+  // Moves the body to `at` with `velocity` (gravity is off: it keeps it) and shows a frame.
+  void Fly(Vec3 at, Vec3 velocity) {
+    body_->set_velocity(velocity);
+    body_->transform().set_position(at);
+    Frames(1);
+  }
+  Vec3 Camera() const { return engine_->Find("Camera")->transform().position(); }
+  Vec3 Body() const { return body_->transform().position(); }
+  RigidBody* body_ = nullptr;
+};
+
+TEST_F(FramingTest, TheCameraStaysDownWhileAThrowRisesWithinItsAllowance) {
+  Start("Road", R"("riseAllowance": 3)");
+  const Vec3 slow(0.0f, 1e-3f, 0.0f);  // moving, though hardly
+  Fly({0, 3, 0}, slow);                  // 2 above its rest: the camera keeps its height
+  EXPECT_NEAR(Camera().y, 4.0f, 1e-3f);
+  Fly({0, 6, 0}, slow);  // 5 above: it climbs by what exceeds the allowance
+  EXPECT_NEAR(Camera().y, 4.0f + (Body().y - 1.0f - 3.0f), 1e-3f);
+  Fly({0, -2, 0}, slow);  // below its rest it follows all the way down
+  EXPECT_NEAR(Camera().y, Body().y + 3.0f, 1e-3f);
+  // Landed higher up (on a prop): at rest again, that height is the new rest.
+  Fly({0, 2, 0}, Vec3(0.0f));
+  EXPECT_NEAR(Camera().y, 5.0f, 1e-3f);
+  Fly({0, 4, 0}, slow);
+  EXPECT_NEAR(Camera().y, 5.0f, 1e-3f);
+}
+
+TEST_F(FramingTest, InFlightTheCameraLooksAheadToWhereTheThrowComesDown) {
+  struct Case {
+    const char* framing;
+    Vec3 velocity;
+    float share, most;
+  };
+  const Case cases[] = {
+      {R"("landingLead": 0.5, "maxLead": 10)", {4, 5, 0}, 0.5f, 10.0f},
+      {R"("landingLead": 0.5, "maxLead": 1.5)", {4, 5, 0}, 0.5f, 1.5f},   // capped
+      {R"("landingLead": 0.5, "maxLead": 1.5)", {-4, 5, 0}, 0.5f, 1.5f},  // backwards too
+      {R"("maxLead": 3)", {4, 5, 0}, 0.0f, 3.0f},                         // no lead asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.framing);
+    Start("Road", c.framing);
+    Fly({0, 1, 0}, c.velocity);
+    // Back down to the rest height 1 under gravity: y - 1 + vy t - g t^2 / 2 = 0.
+    const float y = Body().y - 1.0f, vy = c.velocity.y, g = 9.81f;
+    const float t = (vy + std::sqrt(vy * vy + 2.0f * g * y)) / g;
+    const float lead = std::clamp(c.velocity.x * t * c.share, -c.most, c.most);
+    EXPECT_NEAR(Camera().x, Body().x - 2.0f + lead, 2e-3f);
+    // Landed: the lead is gone.
+    Fly({0, 1, 0}, Vec3(0.0f));
+    EXPECT_NEAR(Camera().x, -2.0f, 1e-3f);
+    engine_.reset();
+  }
+}
+
+TEST_F(FramingTest, AHeightShiftRaisesTheVariantsBand) {
+  struct Case {
+    const char* variant;
+    float shift, goalY, settledY;
+  };
+  const Case cases[] = {
+      {"Flips", 2.0f, 9.0f, 6.0f},  {"Flips", 2.0f, 1.0f, 2.0f},  // [2, 6]
+      {"Ledges", 3.0f, 9.0f, 4.0f}, {"Ledges", 3.0f, 0.0f, 3.0f},  // [3, 4]
+      {"Road", 2.0f, -5.0f, 2.0f - 0.08999991f},                   // the floor rises with it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + " to " + std::to_string(c.goalY));
+    Start(c.variant, R"("heightShift": )" + std::to_string(c.shift));
+    // The camera wants to be 3 above the body (the offset taken at the start).
+    Fly({0, c.goalY - 3.0f, 0}, Vec3(0.0f));
+    EXPECT_NEAR(Camera().y, c.settledY, 1e-3f);
+    engine_.reset();
+  }
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/widgets/widgets.h"
 #include "core/preference_keys.h"
 #include "support/engine_fixture.h"
 #include "throw/contact_part.h"
+#include "throw/template_data.h"
 #include "throw/throw_object.h"
 #include "throw/throw_rules.h"
 
@@ -190,18 +192,20 @@ void ExpectPartsDisarmed(const ThrowObject& p, bool solidsOff) {
 }
 
 TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
+  // Each family has contact parts only at the end(s) it sticks by: the bottom for most, the
+  // top for the hammer (5), both for the phone, banana and skateboard (3, 6, 9).
   struct Case {
     const char* scene;
     int family;
-    bool boxParts, meshParts, ownBox;
+    bool bottomBox, topBox, bottomMesh, topMesh, ownBox;
     size_t parts;
   };
   const Case cases[] = {
-      {"Gameplay1", 0, true, false, true, 2},  {"Gameplay1", 9, true, false, true, 2},
-      {"Gameplay1", 12, true, true, true, 4},  {"Gameplay2", 14, true, true, true, 4},
-      {"Gameplay2", 3, true, false, true, 2},  {"Gameplay3", 12, false, true, false, 2},
-      {"Gameplay3", 2, false, true, false, 2}, {"Gameplay4", 0, false, true, false, 2},
-      {"Gameplay4", 10, false, true, false, 2},
+      {"Gameplay1", 0, true, false, false, false, true, 1},  {"Gameplay1", 9, true, true, false, false, true, 2},
+      {"Gameplay1", 12, true, false, true, false, true, 2},  {"Gameplay2", 14, true, false, true, false, true, 2},
+      {"Gameplay2", 3, true, true, false, false, true, 2},   {"Gameplay1", 5, false, true, false, false, true, 1},
+      {"Gameplay3", 12, false, false, true, false, false, 1}, {"Gameplay3", 6, false, false, true, true, false, 2},
+      {"Gameplay4", 0, false, false, true, false, false, 1}, {"Gameplay4", 10, false, false, true, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " family " + std::to_string(c.family));
@@ -215,10 +219,10 @@ TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
     Frames(1);
     ThrowObject& p = Player();
     EXPECT_EQ(p.state, PlayerState::Playing);
-    EXPECT_EQ(Child("ContactBottom") != nullptr, c.boxParts);
-    EXPECT_EQ(Child("ContactTop") != nullptr, c.boxParts);
-    EXPECT_EQ(Child("ContactMeshBottom") != nullptr, c.meshParts);
-    EXPECT_EQ(Child("ContactMeshTop") != nullptr, c.meshParts);
+    EXPECT_EQ(Child("ContactBottom") != nullptr, c.bottomBox);
+    EXPECT_EQ(Child("ContactTop") != nullptr, c.topBox);
+    EXPECT_EQ(Child("ContactMeshBottom") != nullptr, c.bottomMesh);
+    EXPECT_EQ(Child("ContactMeshTop") != nullptr, c.topMesh);
     EXPECT_EQ(p.GetComponent<BoxCollider>() != nullptr, c.ownBox);
     EXPECT_EQ(!Read(p, "boxCollider").is_null(), c.ownBox);
     EXPECT_EQ(p.contactParts().size(), c.parts);
@@ -281,8 +285,9 @@ TEST_F(ThrowTest, TheThrowPushesOnceAndArmsThePartsAfterAFifthOfASecond) {
   p.forceY = 14000;
   p.Throw();
   EXPECT_FALSE(p.pinned);
-  Frames(1);  // the routine applies the force after the next physics step...
-  Frames(1);  // ...and the step after that carries it
+  // The routine applies the force after the next physics step and the step after that carries
+  // it: two steps, within two or three frames as the frames and the steps fall.
+  for (int frame = 0; frame < 3 && IsZeroVelocity(Body().velocity()); ++frame) Frames(1);
   const float m = Body().mass();
   EXPECT_NEAR(Body().velocity().x, 7000 * 0.02f / m, 0.05f);
   EXPECT_GT(Body().velocity().y, 14000 * 0.02f / m - 9.81f * 0.06f);
@@ -621,6 +626,83 @@ TEST_F(ThrowTest, EndOfPlayPaysAndRecordsByMode) {
     EXPECT_FALSE(Read(Player(), "endPending").get<bool>() && Player().state == PlayerState::Ended);
     c.check(*this, engine_->prefs());
     engine_.reset();
+  }
+}
+
+// ---- landings ----------------------------------------------------------------------------------
+
+// A thrown knife coming down on the road: on its point it sticks at once; on its handle or flat
+// it bounces (it rises again) and then lies still, stuck, never balanced on its handle.
+TEST_F(ThrowTest, AMissedLandingBouncesAndThenLiesStillWhileThePointSticksAtOnce) {
+  struct Case {
+    const char* what;
+    float turn;  // degrees about z; 0 is point down
+    bool bounces;
+  };
+  for (const Case& c : {Case{"point first", 10, false}, Case{"handle first", 175, true}, Case{"flat", 90, true}}) {
+    SCOPED_TRACE(c.what);
+    LoadSkin("Gameplay1", 0);
+    ThrowObject& p = Player();
+    ASSERT_TRUE(RunUntil([&] { return p.readyToThrow; }, 3.0f));
+    // In flight after a throw: free, its parts armed, coming down fast.
+    p.pinned = false;
+    Body().set_isKinematic(false);
+    Body().set_useGravity(true);
+    p.transform().set_position({0, 3, 0});
+    p.transform().set_localEulerAngles({0, 0, c.turn});
+    for (const auto& part : p.contactParts()) part->SetCollidersEnabled(true, true);
+    Body().set_velocity({0, -7, 0});
+    Body().set_angularVelocity(Vec3(0.0f));
+    float fallingFor = 0, risingSpeed = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          fallingFor += 1.0f / 60;
+          if (fallingFor > 0.1f) risingSpeed = std::max(risingSpeed, Body().velocity().y);
+          return p.pinned;
+        },
+        6.0f));
+    EXPECT_EQ(risingSpeed > 1.0f, c.bounces) << risingSpeed;
+    const Vec3 handle = p.transform().rotation() * Vec3(0, 1, 0);  // from the point to the pommel
+    if (c.bounces) {
+      EXPECT_GT(handle.y, -0.8f) << "not left standing on its handle";
+    } else {
+      EXPECT_GT(handle.y, 0.9f) << "stuck by its point, as it came down";
+    }
+    engine_.reset();
+  }
+}
+
+// Every skin's outline is its model grown a little, part by part, dark, casting no shadow and
+// set behind the model. After a look changes, scripts/make_outlines.py writes it again.
+TEST_F(ThrowTest, EverySkinOutlineFollowsItsModel) {
+  LoadSkin("Gameplay1", 0);
+  Object* list = engine_->Instantiate("SkinList", Vec3(0.0f), kIdentityRotation);
+  ASSERT_NE(list, nullptr);
+  const SkinFamilies* skins = list->GetComponent<SkinFamilies>();
+  ASSERT_NE(skins, nullptr);
+  for (int f = 0; f < 15; ++f) {
+    for (const std::string& name : *skins->Family(f)) {
+      SCOPED_TRACE(name);
+      Object* player = engine_->Instantiate(name, Vec3(0.0f, -50.0f, 0.0f), kIdentityRotation);
+      ASSERT_NE(player, nullptr);
+      std::vector<MeshRenderer*> model;
+      player->transform().Find("Model")->object().GetComponentsInChildren(model, true);
+      std::vector<MeshPart> parts;
+      for (const MeshRenderer* r : model) parts.insert(parts.end(), r->parts.begin(), r->parts.end());
+      Transform* outline = player->transform().Find("Outline");
+      ASSERT_NE(outline, nullptr);
+      EXPECT_GT(outline->localPosition().z, 0.0f);
+      const MeshRenderer* drawn = outline->object().GetComponent<MeshRenderer>();
+      ASSERT_NE(drawn, nullptr);
+      EXPECT_FALSE(drawn->castShadows);
+      EXPECT_LT(drawn->color.r + drawn->color.g + drawn->color.b, 0.5f);
+      ASSERT_EQ(drawn->parts.size(), parts.size());
+      for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(drawn->parts[i].mesh, parts[i].mesh) << "part " << i;
+        for (int axis = 0; axis < 3; ++axis) EXPECT_GT(drawn->parts[i].scale[axis], parts[i].scale[axis]) << "part " << i;
+      }
+      engine_->Destroy(player);
+    }
   }
 }
 
