@@ -2,7 +2,9 @@
 // of game time (3600 frames of 1/60 s) of endless play by a scripted player who swipes through
 // the engine's input queue whenever the object is ready, and restarts the scene when the play
 // ends. Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame, with heap
-// allocations per frame. Scene loads are not timed.
+// allocations per frame over the minute and over its steady state (from 10 s on, once the
+// template pools hold what play asked them to prepare). The restarts' scene loads are not in
+// the frame figures; they are timed on their own (mean and worst).
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -36,6 +38,7 @@ constexpr int kFramesPerRun = 3600;
 constexpr int kSwipeFrames = 8;
 // Frames between the end of play and the restart: the push and the end panel are played too.
 constexpr int kFramesBeforeRestart = 30;
+constexpr int kSteadyFrom = 600;
 
 // The headless game as the binary builds it, in this process.
 struct HeadlessGame {
@@ -112,7 +115,8 @@ bool PlayEnded() {
 void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0.0, worst = 0.0;
-  long long frames = 0, allocations = 0, throws = 0, restarts = 0;
+  long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
+  double loadSeconds = 0.0, worstLoad = 0.0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
   for (auto _ : state) {
     Random::Seed(1);
@@ -127,7 +131,11 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     double runSeconds = 0.0;
     for (int f = 0; f < kFramesPerRun; ++f) {
       if (PlayEnded() && ++endedFor > kFramesBeforeRestart) {
+        const Clock::time_point loadStart = Clock::now();
         engine.LoadSceneNow(scene);  // a swipe never outlasts the wait, so none is cut short
+        const double load = std::chrono::duration<double>(Clock::now() - loadStart).count();
+        loadSeconds += load;
+        worstLoad = std::max(worstLoad, load);
         endedFor = 0;
         ++restarts;
       }
@@ -136,7 +144,12 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       const Clock::time_point start = Clock::now();
       engine.RunFrame(kFrame);
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
-      allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+      const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+      allocations += made;
+      if (f >= kSteadyFrom) {
+        steadyAllocations += made;
+        ++steadyFrames;
+      }
       runSeconds += took;
       worst = std::max(worst, took);
       frameTimes.push_back(took);
@@ -155,6 +168,11 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     state.counters["p99_frame_us"] = *p99 * 1e6;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
+  if (steadyFrames > 0) state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
+  if (restarts > 0) {
+    state.counters["restart_load_ms"] = loadSeconds / static_cast<double>(restarts) * 1e3;
+    state.counters["worst_restart_load_ms"] = worstLoad * 1e3;
+  }
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
 }

@@ -8,6 +8,7 @@ namespace flipstick {
 
 namespace {
 constexpr float kEffectLifetime = 1.5f;  // seconds an effect copy lives: longer than its sound
+constexpr size_t kPreparedEffects = 3;   // copies of each effect kept at hand: more than overlap
 }  // namespace
 
 void SoundManager::OnCreate() {
@@ -43,6 +44,7 @@ void SoundManager::PlaySoundCoin() { PlayEffect(soundCoin); }
 
 void SoundManager::PlayEffect(const std::string& templateName) {
   if (templateName.empty()) return;
+  engine().PrepareInstances(templateName, kPreparedEffects);  // again in every scene
   Object* copy = engine().Instantiate(templateName, Vec3(0.0f), kIdentityRotation);
   if (!copy) return;
   // The copy's source plays before its first frame, so muting it here keeps it silent.

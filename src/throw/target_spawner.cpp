@@ -12,6 +12,7 @@ namespace flipstick {
 
 namespace {
 constexpr const char* kOnlineTargetPath = "Gameplay4/Object/";
+constexpr size_t kPreparedEach = 3;
 }
 
 float TargetSpawner::IntervalAt(float secondsSinceStart) {
@@ -23,7 +24,13 @@ float TargetSpawner::IntervalAt(float secondsSinceStart) {
   return 0.75f;
 }
 
-void TargetSpawner::OnStart() { TakeInstance(); }
+void TargetSpawner::OnStart() {
+  TakeInstance();
+  // A few of each target and explosion wait in the pools, so launches build nothing in play.
+  for (const std::string& name : targetTemplates) engine().PrepareInstances(name, kPreparedEach);
+  if (const MatchLink* match = MatchLink::Current(); match && !match->explosionTemplate().empty())
+    engine().PrepareInstances(match->explosionTemplate(), kPreparedEach);
+}
 
 void TargetSpawner::OnFrame() {
   const bool online = IsOnlineMatch();

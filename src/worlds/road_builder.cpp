@@ -40,6 +40,8 @@ void RoadBuilder::OnStart() {
     LayRoad(kOnlineRoadSegments);
     return;
   }
+  PreparePieces(engine(), roadTemplates, kBatch, false);  // laid in turn
+  PreparePieces(engine(), propTemplates, kBatch, true);
   LayRoad(kBatch);
   LayProps(kBatch);
 }

@@ -16,6 +16,9 @@ namespace flipstick {
 void SceneryRows::OnStart() {
   const MatchLink* match = MatchLink::Current();
   if (!IsOnlineMatch() && match && match->player()) player = &match->player()->object();
+  if (!fence.empty()) engine().PrepareInstances(fence, 2 * kBatch);
+  PreparePieces(engine(), nearTemplates, kBatch, true);
+  PreparePieces(engine(), farTemplates, kBatch, true);
   // Online too: each peer draws its own scenery.
   LayRow(Row::Fence, kBatch, false);
   LayRow(Row::Near, kBatch, false);

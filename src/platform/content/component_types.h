@@ -24,7 +24,32 @@ struct FieldInfo {
   std::string name;
   std::function<std::optional<std::string>(Component&, const Json&, RefResolver&)> decode;
   std::function<Json(const Component&)> encode;
+  // For a text or list field: around a remake, the old component's storage goes to the new
+  // one's empty field, so that setting the field again allocates nothing (its value is not kept).
+  std::function<void(Component&)> keepStorage;
+  std::function<void(Component&)> giveStorage;
 };
+
+namespace detail {
+template <class V> struct HasStorage : std::false_type {};
+template <> struct HasStorage<std::string> : std::true_type {};
+template <class X> struct HasStorage<std::vector<X>> : std::true_type {};
+
+template <class T, class V> void AddStorageKeeping(FieldInfo& field, V T::*member) {
+  if constexpr (HasStorage<V>::value) {
+    auto kept = std::make_shared<V>();
+    field.keepStorage = [member, kept](Component& c) { *kept = std::move(static_cast<T&>(c).*member); };
+    field.giveStorage = [member, kept](Component& c) {
+      V& fresh = static_cast<T&>(c).*member;
+      if (fresh.empty()) {
+        kept->clear();
+        fresh = std::move(*kept);
+      }
+      *kept = V();
+    };
+  }
+}
+}  // namespace detail
 
 // An operation content can bind to (button clicks): no argument, or one int, float or string.
 struct CallInfo {
@@ -38,6 +63,9 @@ struct TypeInfo {
   std::string name;
   std::type_index type{typeid(void)};
   std::function<std::unique_ptr<Component>()> make;
+  // Destroys the component and constructs a default one in its memory (a pooled instance's
+  // reuse); the new one has a fresh handle and the state of a new component.
+  void (*remake)(Component&, const TypeInfo&) = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<CallInfo> calls;
 
@@ -67,7 +95,9 @@ template <class T> class TypeBuilder {
         [member](Component& c, const Json& j, RefResolver& r) {
           return FieldCodec<V>::Decode(j, static_cast<T&>(c).*member, r);
         },
-        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); }});
+        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); },
+        {}, {}});
+    detail::AddStorageKeeping(info_.fields.back(), member);
     return *this;
   }
 
@@ -83,7 +113,9 @@ template <class T> class TypeBuilder {
           static_cast<T&>(c).*member = std::move(value);
           return std::nullopt;
         },
-        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); }});
+        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); },
+        {}, {}});
+    detail::AddStorageKeeping(info_.fields.back(), member);
     return *this;
   }
   TypeBuilder& Call(std::string name, void (T::*fn)()) {
@@ -118,6 +150,15 @@ class ComponentTypes {
     info->name = std::move(name);
     info->type = std::type_index(typeid(T));
     info->make = [] { return std::make_unique<T>(); };
+    info->remake = [](Component& c, const TypeInfo& type) {
+      T* t = static_cast<T*>(&c);
+      for (const FieldInfo& f : type.fields)
+        if (f.keepStorage) f.keepStorage(c);
+      std::destroy_at(t);
+      std::construct_at(t);
+      for (const FieldInfo& f : type.fields)
+        if (f.giveStorage) f.giveStorage(c);
+    };
     TypeBuilder<T> builder(*info);
     T::Describe(builder);
     byType_[info->type] = info.get();

@@ -8,6 +8,7 @@
 #include "platform/content/scene_extension.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/template_pool.h"
 
 namespace flipstick {
 
@@ -84,6 +85,8 @@ class ContentBuilder final : public RefResolver {
                       Object* scopeRoot, int depth);
   void ApplyFields();
   bool failed() const { return failed_; }
+  // What was built, as a pool's record of the instance.
+  void Describe(PooledInstance& record) const;
 
   Object* ResolveObject(std::string_view path) override {
     if (!currentScope_) return scene_.Find(path);
@@ -114,6 +117,7 @@ class ContentBuilder final : public RefResolver {
   Scene& scene_;
   std::vector<ContentError>& errors_;
   std::vector<Pending> pending_;
+  std::vector<Object*> built_;  // in build order
   Object* currentScope_ = nullptr;
   bool failed_ = false;
   bool held_;
@@ -213,6 +217,7 @@ Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, cons
     return nullptr;
   }
   Object& object = scene_.CreateObject(j["name"].get<std::string>(), parent);
+  built_.push_back(&object);
   // A template's own references are scoped to its root.
   Object* scope = scopeRoot ? scopeRoot : (depth > 0 ? &object : nullptr);
   ReadPose(j, file, pointer, object);
@@ -273,6 +278,69 @@ void ContentBuilder::ApplyFields() {
     }
   }
   currentScope_ = nullptr;
+}
+
+void ContentBuilder::Describe(PooledInstance& record) const {
+  auto indexOf = [&](const Object* o) {
+    for (size_t i = 0; i < built_.size(); ++i)
+      if (built_[i] == o) return static_cast<int>(i);
+    return -1;
+  };
+  record.parts.resize(built_.size());
+  uint32_t components = 0;
+  for (size_t i = 0; i < built_.size(); ++i) {
+    const Object& o = *built_[i];
+    PooledInstance::Part& part = record.parts[i];
+    part.object = built_[i];
+    const Transform* parent = o.transform().parent();
+    part.parent = i == 0 || !parent ? -1 : indexOf(&parent->object());
+    part.name = o.name();
+    part.tag = o.tag();
+    part.active = o.activeSelf();
+    part.position = o.transform().localPosition();
+    part.rotation = o.transform().localRotation();
+    part.scale = o.transform().localScale();
+    part.firstComponent = components;
+    part.componentCount = static_cast<uint32_t>(o.components().size());
+    components += part.componentCount;
+  }
+  // Components were attached object by object in build order, as the pending fields list them.
+  record.pieces.clear();
+  for (const Pending& p : pending_) record.pieces.push_back({p.component, p.type, p.json, indexOf(p.scopeRoot)});
+}
+
+// Finds references from a revived instance's parts, as the builder did from the same tree.
+class ScopedResolver final : public RefResolver {
+ public:
+  ScopedResolver(const ComponentTypes& types, Object* scope) : types_(types), scope_(scope) {}
+  Object* ResolveObject(std::string_view path) override {
+    if (path.empty() || path == ".") return scope_;
+    Transform* t = scope_->transform().Find(path);
+    return t ? &t->object() : nullptr;
+  }
+  std::string TypeName(std::type_index type) const override { return types_.NameOf(type); }
+  const TypeInfo* FindType(std::string_view name) const override { return types_.Find(name); }
+  void set_scope(Object* scope) { scope_ = scope; }
+
+ private:
+  const ComponentTypes& types_;
+  Object* scope_;
+};
+
+void ContentLibrary::SetFieldsAgain(const PooledInstance& instance) {
+  ScopedResolver resolver(types_, instance.parts.front().object);
+  for (const PooledInstance::Piece& piece : instance.pieces) {
+    resolver.set_scope(instance.parts[static_cast<size_t>(std::max(piece.scope, 0))].object);
+    for (const auto& [key, value] : piece.fields->items()) {
+      if (key == "type") continue;
+      if (key == "enabled") {
+        piece.component->set_enabled(value.get<bool>());
+        continue;
+      }
+      // The same content decoded into the same tree: it succeeded the first time.
+      if (const FieldInfo* field = piece.type->Field(key)) field->decode(*piece.component, value, resolver);
+    }
+  }
 }
 
 // ---- the library ---------------------------------------------------------------------------
@@ -421,7 +489,7 @@ void ContentLibrary::ReadTemplatesNamedIn(const Json& json) {
 }
 
 Object* ContentLibrary::Instantiate(std::string_view templateName, Scene& into, Transform* parent,
-                                    std::vector<ContentError>& errors) {
+                                    std::vector<ContentError>& errors, PooledInstance* record) {
   const Json* body = Template(templateName, errors);
   if (!body) return nullptr;
   const std::string& file = templates_.find(templateName)->second.path;
@@ -431,6 +499,10 @@ Object* ContentLibrary::Instantiate(std::string_view templateName, Scene& into, 
     ContentBuilder builder(*this, into, errors);
     root = builder.BuildObject(*body, file, "", parent, nullptr, 1);
     builder.ApplyFields();
+    if (record && root && errors.size() == before) {
+      record->templateName = std::string(templateName);
+      builder.Describe(*record);
+    }
   }
   if (errors.size() != before) {
     if (root) into.engine().Destroy(root);

@@ -22,6 +22,7 @@ namespace flipstick {
 class ComponentTypes;
 class Scene;
 class Transform;
+struct PooledInstance;
 
 // Whether a content name (a scene, template, clip or picture name, possibly with "/" folders)
 // stays inside its content folder: not empty, not absolute, no "..", ".", "\\" or NUL.
@@ -42,8 +43,11 @@ class ContentLibrary {
   // `into` then holds a partial tree its owner discards.
   bool BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors);
   // Builds a template under `parent` (or at the root of `into`). On error, nothing is left.
+  // With `record`, describes the tree built there, for its reuse from a pool.
   Object* Instantiate(std::string_view templateName, Scene& into, Transform* parent,
-                      std::vector<ContentError>& errors);
+                      std::vector<ContentError>& errors, PooledInstance* record = nullptr);
+  // Sets the fields of a revived instance's remade components again, from the same content.
+  void SetFieldsAgain(const PooledInstance& instance);
 
   std::vector<std::string> SceneNames() const;
   std::vector<std::string> TemplateNames() const;

@@ -85,7 +85,7 @@ template <> struct FieldCodec<float> {
 template <> struct FieldCodec<std::string> {
   static std::optional<std::string> Decode(const Json& j, std::string& v, RefResolver&) {
     if (!j.is_string()) return "expected a string";
-    v = j.get<std::string>();
+    v = j.get_ref<const std::string&>();  // assigned: the string keeps its storage
     return std::nullopt;
   }
   static Json Encode(const std::string& v) { return v; }
@@ -134,7 +134,7 @@ template <NamedEnum E> struct FieldCodec<E> {
   static std::optional<std::string> Decode(const Json& j, E& v, RefResolver&) {
     if (j.is_string()) {
       for (const auto& [value, name] : EnumNames<E>::values)
-        if (j.get<std::string>() == name) {
+        if (j.get_ref<const std::string&>() == name) {
           v = value;
           return std::nullopt;
         }
@@ -158,8 +158,9 @@ template <> struct FieldCodec<Ref<Object>> {
       return std::nullopt;
     }
     if (!j.is_string()) return "expected a path to an object";
-    Object* o = r.ResolveObject(j.get<std::string>());
-    if (!o) return "expected a path to an object; nothing is at \"" + j.get<std::string>() + "\"";
+    const std::string& path = j.get_ref<const std::string&>();
+    Object* o = r.ResolveObject(path);
+    if (!o) return "expected a path to an object; nothing is at \"" + path + "\"";
     v = o;
     return std::nullopt;
   }
@@ -173,12 +174,13 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
       v = nullptr;
       return std::nullopt;
     }
-    const std::string want = "expected a path to an object with " + r.TypeName(typeid(T));
-    if (!j.is_string()) return want;
-    Object* o = r.ResolveObject(j.get<std::string>());
-    if (!o) return want + "; nothing is at \"" + j.get<std::string>() + "\"";
+    auto want = [&] { return "expected a path to an object with " + r.TypeName(typeid(T)); };
+    if (!j.is_string()) return want();
+    const std::string& path = j.get_ref<const std::string&>();
+    Object* o = r.ResolveObject(path);
+    if (!o) return want() + "; nothing is at \"" + path + "\"";
     T* c = o->GetComponent<T>();
-    if (!c) return want + "; \"" + j.get<std::string>() + "\" has none";
+    if (!c) return want() + "; \"" + path + "\" has none";
     v = c;
     return std::nullopt;
   }
@@ -188,10 +190,17 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <class V> struct FieldCodec<std::vector<V>> {
   static std::optional<std::string> Decode(const Json& j, std::vector<V>& v, RefResolver& r) {
     if (!j.is_array()) return "expected an array";
-    std::vector<V> out(j.size());
-    for (size_t i = 0; i < j.size(); ++i)
-      if (auto err = FieldCodec<V>::Decode(j[i], out[i], r)) return "item " + std::to_string(i) + ": " + *err;
-    v = std::move(out);
+    // Checked item by item first, so that a bad list leaves the field as it was; then decoded in
+    // place, where the list and its items keep their storage.
+    for (size_t i = 0; i < j.size(); ++i) {
+      V check{};
+      if (auto err = FieldCodec<V>::Decode(j[i], check, r)) return "item " + std::to_string(i) + ": " + *err;
+    }
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      v[i] = V{};  // each item from its defaults, as a new list's would be
+      FieldCodec<V>::Decode(j[i], v[i], r);
+    }
     return std::nullopt;
   }
   static Json Encode(const std::vector<V>& v) {

@@ -77,14 +77,14 @@ std::optional<std::string> Count(const Json& j, const char* key, int minimum, in
 }
 
 std::optional<std::string> DecodeKind(const Json& j, MeshKind& kind) {
-  std::string names;
   for (const auto& [value, name] : EnumNames<MeshKind>::values) {
-    if (j.is_string() && j.get<std::string>() == name) {
+    if (j.is_string() && j.get_ref<const std::string&>() == name) {
       kind = value;
       return std::nullopt;
     }
-    names += (names.empty() ? "" : ", ") + std::string(name);
   }
+  std::string names;
+  for (const auto& [value, name] : EnumNames<MeshKind>::values) names += (names.empty() ? "" : ", ") + std::string(name);
   return "expected a shape: one of " + names;
 }
 

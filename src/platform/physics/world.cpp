@@ -187,8 +187,56 @@ void World::Reset() {
 
 // ---- registration ----------------------------------------------------------------------------
 
+void ColliderRecord::Clear() {
+  // What Bullet was given goes first, as a record's destruction would free it.
+  object.reset();
+  shape.reset();
+  triangles.reset();
+  std::vector<Vec3> keptVertices = std::move(vertices);
+  std::vector<uint32_t> keptIndices = std::move(indices);
+  keptVertices.clear();
+  keptIndices.clear();
+  *this = ColliderRecord{};
+  vertices = std::move(keptVertices);
+  indices = std::move(keptIndices);
+}
+
+void BodyRecord::Clear() {
+  triggerObject.reset();
+  body.reset();
+  compound.reset();
+  triggerCompound.reset();
+  sweep.reset();
+  std::vector<ColliderRecord*> keptParts = std::move(parts);
+  std::vector<ColliderRecord*> keptTriggers = std::move(triggers);
+  keptParts.clear();
+  keptTriggers.clear();
+  *this = BodyRecord{};
+  parts = std::move(keptParts);
+  triggers = std::move(keptTriggers);
+}
+
+// Records of removed components are kept for the next ones (pieces of play come and go all
+// the time), emptied but with their lists' storage.
+template <class Record> std::unique_ptr<Record> World::Reuse(std::vector<std::unique_ptr<Record>>& spare) {
+  if (spare.empty()) return std::make_unique<Record>();
+  std::unique_ptr<Record> record = std::move(spare.back());
+  spare.pop_back();
+  return record;
+}
+
+template <class Record>
+void World::Recycle(std::vector<std::unique_ptr<Record>>& live, Record* record, std::vector<std::unique_ptr<Record>>& spare) {
+  auto it = std::find_if(live.begin(), live.end(), [&](const auto& r) { return r.get() == record; });
+  if (it == live.end()) return;
+  std::unique_ptr<Record> owned = std::move(*it);
+  live.erase(it);
+  owned->Clear();
+  spare.push_back(std::move(owned));
+}
+
 void World::Add(RigidBody& body) {
-  auto record = std::make_unique<BodyRecord>();
+  auto record = Reuse(spareBodies_);
   record->component = &body;
   record->order = nextOrder_++;
   body.record_ = record.get();
@@ -203,14 +251,14 @@ void World::Remove(RigidBody& body) {
   DestroyBody(*record);
   for (auto& c : colliders_)
     if (c->owner == record) c->owner = nullptr;
-  std::erase_if(bodies_, [&](const auto& b) { return b.get() == record; });
+  Recycle(bodies_, record, spareBodies_);
   body.record_ = nullptr;
   body.world_ = nullptr;
   ownersDirty_ = true;
 }
 
 void World::Add(Collider& collider) {
-  auto record = std::make_unique<ColliderRecord>();
+  auto record = Reuse(spareColliders_);
   record->component = &collider;
   record->box = dynamic_cast<const BoxCollider*>(&collider);
   record->sceneObject = &collider.object();
@@ -225,7 +273,7 @@ void World::Remove(Collider& collider) {
   ColliderRecord* record = collider.record_;
   if (!record) return;
   TakeOut(*record);
-  std::erase_if(colliders_, [&](const auto& c) { return c.get() == record; });
+  Recycle(colliders_, record, spareColliders_);
   collider.record_ = nullptr;
   collider.world_ = nullptr;
 }
@@ -393,7 +441,8 @@ void World::BuildBody(BodyRecord& b) {
   b.builtScale = t.lossyScale();
 
   // Parts and triggers in creation order, in the object's frame for now.
-  std::vector<btTransform> partPoses;
+  std::vector<btTransform>& partPoses = partPoses_;
+  partPoses.clear();
   for (auto& cp : colliders_) {
     ColliderRecord& c = *cp;
     if (c.owner != &b || !c.component->isActiveAndEnabled()) continue;
@@ -420,7 +469,8 @@ void World::BuildBody(BodyRecord& b) {
   } else if (!b.parts.empty()) {
     float total = 0.0f;
     for (const ColliderRecord* c : b.parts) total += c->volume;
-    std::vector<btScalar> masses;
+    std::vector<btScalar>& masses = partMasses_;
+    masses.clear();
     for (const ColliderRecord* c : b.parts)
       masses.push_back(total > 0.0f ? mass * c->volume / total : mass / static_cast<float>(b.parts.size()));
     btCompoundShape inObjectFrame(false, static_cast<int>(b.parts.size()));

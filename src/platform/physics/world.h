@@ -85,6 +85,9 @@ struct ColliderRecord {
   bool ownerUnknown = true;  // new: which body it belongs to is found at the next step
   Vec3 builtScale{1.0f};  // the object's world scale the shape was built for
   float volume = 0.0f;    // Solid: its share of the body's mass
+
+  // As new, keeping the storage of its lists.
+  void Clear();
 };
 
 struct BodyRecord {
@@ -112,6 +115,9 @@ struct BodyRecord {
   Vec3 stepVelocity{0.0f};  // the velocities this step started from
   Vec3 stepAngularVelocity{0.0f};
   btVector3 stepStart{0, 0, 0};  // the centre of mass as this step began
+
+  // As new, keeping the storage of its lists.
+  void Clear();
 };
 
 // A pair that began touching in the last step, lower creation order first.
@@ -168,6 +174,9 @@ class World {
   // switched between solid and trigger touches anew).
   using PairKey = std::tuple<uint64_t, uint64_t, bool>;
 
+  template <class Record> static std::unique_ptr<Record> Reuse(std::vector<std::unique_ptr<Record>>& spare);
+  template <class Record>
+  static void Recycle(std::vector<std::unique_ptr<Record>>& live, Record* record, std::vector<std::unique_ptr<Record>>& spare);
   void CreateBulletWorld();
   void DestroyBulletWorld();
   void Sync();
@@ -202,6 +211,10 @@ class World {
   bool newColliders_ = false;
   std::vector<std::unique_ptr<BodyRecord>> bodies_;         // creation order
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;  // creation order
+  std::vector<std::unique_ptr<BodyRecord>> spareBodies_;
+  std::vector<std::unique_ptr<ColliderRecord>> spareColliders_;
+  std::vector<btTransform> partPoses_;  // BuildBody's, kept for their storage
+  std::vector<btScalar> partMasses_;
 
   Filter filter_;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration_;

@@ -9,6 +9,7 @@ namespace flipstick {
 
 class Engine;
 class Object;
+class TemplatePool;
 class Transform;
 struct Contact;
 struct TriggerContact;
@@ -54,6 +55,7 @@ class Component : public Tracked {
  private:
   friend class Object;
   friend class Engine;
+  friend class TemplatePool;
   // The base OnFrame / OnPhysicsStep clear their bit, so the engine stops calling components
   // that do not override them after one call.
   static constexpr uint8_t kFrameStep = 1;

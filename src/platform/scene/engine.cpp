@@ -42,7 +42,9 @@ Engine::~Engine() {
   for (auto* scene : {active_.get(), persistent_.get()}) {
     std::vector<Object*> roots = scene->roots();
     for (Object* root : roots) DestroyTree(*root);
+    scene->FreeDestroyed();
   }
+  pool_.Clear();
   active_.reset();
   persistent_.reset();
   systems_.clear();
@@ -192,9 +194,15 @@ void Engine::DestroyComponentNow(Component& c) {
 
 void Engine::DestroyTree(Object& object) {
   if (object.destroying_) return;
-  // Children first, so a parent's OnDestroy still sees a consistent, emptied tree.
-  std::vector<Transform*> children = object.transform().children();
-  for (Transform* child : children) DestroyTree(child->object());
+  if (object.instance_) pool_.ObjectDestroyed(object);
+  // Children first, so a parent's OnDestroy still sees a consistent, emptied tree. Each leaves
+  // the list as it goes (one that is already going stays).
+  const std::vector<Transform*>& children = object.transform().children();
+  for (size_t i = 0; i < children.size();) {
+    Transform* child = children[i];
+    DestroyTree(child->object());
+    if (i < children.size() && children[i] == child) ++i;
+  }
   for (const auto& c : object.components()) DestroyComponentNow(*c);
   object.destroying_ = true;
   if (object.transform().parent() == nullptr) object.scene().DetachRoot(object);
@@ -215,6 +223,7 @@ void Engine::Destroy(Object* object, float delaySeconds) {
 
 void Engine::Destroy(Component* component) {
   if (!component || component->destroying_) return;
+  pool_.ComponentDestroyed(component->object());
   DestroyComponentNow(*component);
   component->object().scene().hasDestroyed_ = true;
 }
@@ -229,16 +238,19 @@ void Engine::CompactLists() {
 
 void Engine::RunDeferredDestruction() {
   if (!delayed_.empty()) {
+    // Due ones go in the order they were asked for; a destruction may ask for more.
     const double now = clock_.time();
-    std::vector<Ref<Object>> due;
-    std::erase_if(delayed_, [&](const DelayedDestroy& d) {
-      if (!d.object) return true;
-      if (d.due > now) return false;
-      due.push_back(d.object);
-      return true;
-    });
-    for (auto& ref : due) Destroy(ref.get());
+    for (size_t i = 0; i < delayed_.size();) {
+      if (delayed_[i].object && delayed_[i].due > now) {
+        ++i;
+        continue;
+      }
+      Object* due = delayed_[i].object.get();
+      delayed_.erase(delayed_.begin() + static_cast<std::ptrdiff_t>(i));
+      Destroy(due);
+    }
   }
+  PrepareOneInstance();
   CompactLists();
   for (Scene* scene : {active_.get(), persistent_.get()}) {
     if (!scene->hasDestroyed_) continue;
@@ -301,6 +313,8 @@ bool Engine::SwitchScene(const std::string& name) {
   for (Object* root : roots) DestroyTree(*root);
   CompactLists();
   active_->FreeDestroyed();
+  // A reload keeps the pools for the same pieces; another scene has other ones.
+  if (name != active_->name()) pool_.Clear();
   active_ = std::move(next);
   routines_.Collect();
   clock_.MarkSceneLoaded();
@@ -335,20 +349,62 @@ Object* Engine::Instantiate(std::string_view templateName, Transform* parent) {
 Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
                               const std::function<void(Object&)>& place) {
   Scene& scene = parent ? parent->object().scene() : *active_;
-  std::vector<ContentError> errors;
-  Object* root = content_->Instantiate(templateName, scene, parent, errors);
-  if (!root) {
-    for (const auto& e : errors) log::Error(e.ToString());
-    return nullptr;
+  PooledInstance* instance = pool_.TakeIdle(templateName);
+  Object* root = nullptr;
+  if (instance) {
+    root = &pool_.Revive(*instance, scene, parent);
+    const bool held = HoldCreation(true);
+    for (const PooledInstance::Piece& piece : instance->pieces) {
+      piece.type->remake(*piece.component, *piece.type);
+    }
+    for (const PooledInstance::Part& part : instance->parts)
+      for (uint32_t k = 0; k < part.componentCount; ++k) {
+        Component& c = *instance->pieces[part.firstComponent + k].component;
+        c.object_ = part.object;
+        Register(c);
+      }
+    content_->SetFieldsAgain(*instance);
+    HoldCreation(held);
+  } else {
+    std::vector<ContentError> errors;
+    PooledInstance record;
+    root = content_->Instantiate(templateName, scene, parent, errors, &record);
+    if (!root) {
+      for (const auto& e : errors) log::Error(e.ToString());
+      return nullptr;
+    }
+    instance = &pool_.Adopt(std::move(record));
   }
   place(*root);
-  // Created after placing, so OnCreate sees the final pose.
-  std::vector<Component*> all;
-  root->GetComponentsInChildren<Component>(all, true);
-  std::vector<Ref<Component>> created(all.begin(), all.end());
-  for (auto& ref : created)
-    if (Component* c = ref.get()) Create(*c);
+  // Created after placing, so OnCreate sees the final pose, in the order of the tree (with what
+  // placing added). The list is taken first: a creation may change the tree.
+  if (creating_.size() <= creatingDepth_) creating_.push_back(std::make_unique<std::vector<Component*>>());
+  std::vector<Component*>& created = *creating_[creatingDepth_];
+  created.clear();
+  root->GetComponentsInChildren<Component>(created, true);
+  ++creatingDepth_;
+  for (Component* c : created)
+    if (!c->destroying_) Create(*c);
+  --creatingDepth_;
   return root;
+}
+
+void Engine::PrepareInstances(std::string_view templateName, size_t count) { pool_.SetWanted(templateName, count); }
+
+void Engine::PrepareOneInstance() {
+  const std::string* name = pool_.Short();
+  if (!name) return;
+  // Built and destroyed at once, never created: parked at the end of this phase.
+  std::vector<ContentError> errors;
+  PooledInstance record;
+  Object* root = content_->Instantiate(*name, *active_, nullptr, errors, &record);
+  if (!root) {
+    for (const auto& e : errors) log::Error(e.ToString());
+    pool_.StopPreparing(*name);
+    return;
+  }
+  pool_.Adopt(std::move(record));
+  DestroyTree(*root);
 }
 
 Object& Engine::CreateObject(std::string name, Transform* parent) {

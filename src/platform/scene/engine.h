@@ -11,7 +11,9 @@
 //   5. OnFrame of every started component;
 //   6. routines waiting for a frame or for seconds;
 //   7. systems' LateFrame;
-//   8. deferred destruction: delayed destroys that came due, then memory of destroyed objects;
+//   8. deferred destruction: delayed destroys that came due, then memory of destroyed objects
+//      (template instances go back to their pool: template_pool.h); at most one instance that
+//      a pool lacks is built;
 //   9. a requested scene load;
 //  10. render (systems' Render).
 // Within a phase, components run in creation order, so runs with one seed reproduce.
@@ -31,6 +33,7 @@
 #include "platform/scene/routine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/system.h"
+#include "platform/scene/template_pool.h"
 
 namespace flipstick {
 
@@ -81,6 +84,11 @@ class Engine {
   Object* InstantiatePrepared(std::string_view templateName, const Vec3& position, const Quat& rotation,
                               const std::function<void(Object&)>& prepare);
   Object& CreateObject(std::string name, Transform* parent = nullptr);
+  // Keeps `count` instances of the template at hand (in play or pooled, together), built one
+  // per frame from the next frame on, so that instantiating them in play builds nothing.
+  // Kept while the same scene reloads; another scene starts without.
+  void PrepareInstances(std::string_view templateName, size_t count);
+  TemplatePool& templatePool() { return pool_; }
   // Gone at once for every lookup and weak reference; memory is freed at the end of the frame.
   void Destroy(Object* object);
   // After `delaySeconds` of scaled game time.
@@ -148,6 +156,7 @@ class Engine {
   void Unlist(Component& component);
   void CompactLists();
   void RunDeferredDestruction();
+  void PrepareOneInstance();
   bool SwitchScene(const std::string& name);
   template <class Fn> void ForEachLiveComponent(Fn&& fn);
 
@@ -158,6 +167,7 @@ class Engine {
   std::unique_ptr<ComponentTypes> types_;
   std::unique_ptr<ContentLibrary> content_;
   Vec2 screenSize_;
+  TemplatePool pool_;  // before the scenes: parked objects outlive them
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;
   std::optional<std::string> pendingScene_;
@@ -170,6 +180,9 @@ class Engine {
   std::vector<Component*> frameList_;  // started components, by serial
   std::vector<Component*> stepList_;
   bool listsDirty_ = false;
+  // The components of instances being created, one list per nesting level, kept for their storage.
+  std::vector<std::unique_ptr<std::vector<Component*>>> creating_;
+  size_t creatingDepth_ = 0;
   struct DelayedDestroy {
     Ref<Object> object;
     double due;

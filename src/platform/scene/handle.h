@@ -49,8 +49,10 @@ class Tracked {
 
  protected:
   friend class Engine;  // releases the handle at destruction time, before memory is freed
+  friend class TemplatePool;  // gives a reused object a fresh one
   ~Tracked() { Untrack(); }
   void Untrack() { HandleRegistry::Remove(handle_); }
+  void Retrack() { handle_ = HandleRegistry::Add(this); }
 
  private:
   Handle handle_;

@@ -14,6 +14,8 @@ namespace flipstick {
 class Component;
 class Engine;
 class Scene;
+class TemplatePool;
+struct PooledInstance;
 
 class Object : public Tracked {
  public:
@@ -56,6 +58,7 @@ class Object : public Tracked {
   friend class Scene;
   friend class Engine;
   friend class Transform;
+  friend class TemplatePool;
   void RefreshActiveInHierarchy();
 
   Scene* scene_;
@@ -66,6 +69,8 @@ class Object : public Tracked {
   bool destroying_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  PooledInstance* instance_ = nullptr;  // the template instance it is a part of, if any
+  uint32_t instancePart_ = 0;
 };
 
 }  // namespace flipstick

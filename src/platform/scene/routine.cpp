@@ -8,6 +8,40 @@
 
 namespace flipstick {
 
+namespace {
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kLargestKeptFrame = 4096;
+
+// Ended frames by size class, on the thread that runs them.
+std::vector<void*>& KeptFrames(std::size_t size) {
+  struct Kept {
+    std::vector<void*> bySize[kLargestKeptFrame / kFrameGrain];
+    ~Kept() {
+      for (auto& frames : bySize)
+        for (void* frame : frames) ::operator delete(frame);
+    }
+  };
+  thread_local Kept kept;
+  return kept.bySize[(size - 1) / kFrameGrain];
+}
+
+std::size_t SizeClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain * kFrameGrain; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  if (size == 0 || size > kLargestKeptFrame) return ::operator new(size);
+  std::vector<void*>& kept = KeptFrames(size);
+  if (kept.empty()) return ::operator new(SizeClass(size));
+  void* frame = kept.back();
+  kept.pop_back();
+  return frame;
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  if (size == 0 || size > kLargestKeptFrame) return ::operator delete(frame);
+  KeptFrames(size).push_back(frame);
+}
+
 void Routine::promise_type::unhandled_exception() {
   // Game code does not throw; a throwing routine is a programming error worth stopping on.
   log::Error("a routine threw an exception");

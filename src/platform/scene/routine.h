@@ -36,6 +36,10 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    // Coroutine frames come from kept blocks by size: a routine started in play (a throw, a
+    // fade) allocates nothing once one of its size has ended.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using CoHandle = std::coroutine_handle<promise_type>;
 

@@ -16,7 +16,7 @@ Object& Scene::CreateObject(std::string name, Transform* parent) {
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object& object = *objects_.back();
   if (parent) {
-    object.transform_.parent_ = parent;
+    object.transform_.parent_ = parent;  // new: its world matrix is not computed yet
     parent->children_.push_back(&object.transform_);
     object.activeInHierarchy_ = parent->object().activeInHierarchy_;
   } else {
@@ -55,6 +55,7 @@ void Scene::MoveTo(Object& root, Scene& target) {
   DetachRoot(root);
   target.roots_.push_back(&root);
   for (Object* o : tree) {
+    engine_.templatePool().ObjectMoved(*o);
     auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == o; });
     target.objects_.push_back(std::move(*it));
     objects_.erase(it);
@@ -66,7 +67,18 @@ size_t Scene::FreeDestroyed() {
   if (!hasDestroyed_) return 0;
   hasDestroyed_ = false;
   const size_t before = objects_.size();
-  std::erase_if(objects_, [](const auto& o) { return o->destroying_; });
+  TemplatePool& pool = engine_.templatePool();
+  size_t kept = 0;
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    std::unique_ptr<Object>& o = objects_[i];
+    if (!o->destroying_) {
+      if (kept != i) objects_[kept] = std::move(o);
+      ++kept;
+    } else if (!pool.Park(o)) {
+      o.reset();
+    }
+  }
+  objects_.resize(kept);
   return before - objects_.size();
 }
 

@@ -43,12 +43,13 @@ class Scene {
  private:
   friend class Engine;
   friend class Transform;
+  friend class TemplatePool;
   void AttachRoot(Object& object);
   void DetachRoot(Object& object);
   size_t RootIndex(const Object& object) const;
   // Moves ownership of a root object and its descendants to `target`.
   void MoveTo(Object& root, Scene& target);
-  // Frees objects marked destroyed; returns how many.
+  // Frees objects marked destroyed, or parks them in their template's pool; returns how many.
   size_t FreeDestroyed();
 
   Engine& engine_;

@@ -10,9 +10,13 @@
 namespace flipstick {
 
 Mat4 Transform::localToWorld() const {
-  Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-               glm::scale(Mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorld() * local : local;
+  if (worldDirty_) {
+    const Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                       glm::scale(Mat4(1.0f), localScale_);
+    world_ = parent_ ? parent_->localToWorld() * local : local;
+    worldDirty_ = false;
+  }
+  return world_;
 }
 
 Vec3 Transform::position() const {
@@ -33,14 +37,17 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
 
 void Transform::set_position(const Vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Moved();
 }
 
 void Transform::set_rotation(const Quat& world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  Moved();
 }
 
 void Transform::DetachFromParent() {
   if (!parent_) return;
+  Moved();
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
@@ -56,6 +63,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   self.scene().DetachRoot(self);
   DetachFromParent();
   parent_ = parent;
+  Moved();
   if (parent_) {
     parent_->children_.push_back(this);
   } else {

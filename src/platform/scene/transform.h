@@ -1,5 +1,6 @@
 #pragma once
-// Position, rotation and scale relative to the parent, and the ordered children.
+// Position, rotation and scale relative to the parent, and the ordered children. The world
+// matrix is kept until this transform or one above it moves (most objects stand still).
 #include <string_view>
 #include <vector>
 
@@ -20,11 +21,23 @@ class Transform {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void set_localPosition(const Vec3& p) { localPosition_ = p; }
-  void set_localRotation(const Quat& r) { localRotation_ = glm::normalize(r); }
-  void set_localScale(const Vec3& s) { localScale_ = s; }
+  void set_localPosition(const Vec3& p) {
+    localPosition_ = p;
+    Moved();
+  }
+  void set_localRotation(const Quat& r) {
+    localRotation_ = glm::normalize(r);
+    Moved();
+  }
+  void set_localScale(const Vec3& s) {
+    localScale_ = s;
+    Moved();
+  }
   Vec3 localEulerAngles() const { return ToEulerDegrees(localRotation_); }
-  void set_localEulerAngles(const Vec3& degrees) { localRotation_ = FromEulerDegrees(degrees); }
+  void set_localEulerAngles(const Vec3& degrees) {
+    localRotation_ = FromEulerDegrees(degrees);
+    Moved();
+  }
 
   // World space.
   Vec3 position() const;
@@ -64,7 +77,15 @@ class Transform {
  private:
   friend class Scene;
   friend class Engine;
+  friend class TemplatePool;
   void DetachFromParent();
+  // This world matrix and those below it are computed again when next read. A transform whose
+  // matrix is out of date has all of its descendants' out of date too, so the walk stops there.
+  void Moved() {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (Transform* child : children_) child->Moved();
+  }
 
   Object& owner_;
   Vec3 localPosition_{0.0f};
@@ -72,6 +93,8 @@ class Transform {
   Vec3 localScale_{1.0f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  mutable Mat4 world_{1.0f};
+  mutable bool worldDirty_ = true;
 };
 
 }  // namespace flipstick
