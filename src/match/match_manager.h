@@ -125,6 +125,9 @@ class MatchManager : public Component, public SingleInstance<MatchManager>, publ
   std::vector<ThrowObject*> RoomThrowers() const;
   Standing StandingOf(const ThrowObject& player, int index) const;
   std::vector<Standing> Standings(const std::vector<ThrowObject*>& players) const;
+  // Once the local play is over: spectates the leader still playing, and gives the standings
+  // with those still playing first among equals; before that, `byValue` as it is.
+  std::vector<Standing> SpectateOnceDone(const std::vector<ThrowObject*>& players, const std::vector<Standing>& byValue);
   // After the local play: follows the player leading among those still playing.
   void Spectate(const std::vector<ThrowObject*>& players, const std::vector<Standing>& byValue);
   // Through the local player's view (the manager's when it has none): ends the match everywhere.

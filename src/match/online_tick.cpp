@@ -83,7 +83,7 @@ void MatchManager::TickRacing() {
   DropFirstLeaver(engine());
   ThrowObject* local = player_.get();
   const std::vector<ThrowObject*> players = RoomThrowers();
-  std::vector<Standing> ordered = ByValueDescending(Standings(players));
+  const std::vector<Standing> ordered = ByValueDescending(Standings(players));
 
   if (local && local->state != PlayerState::Waiting)
     if (const int place = PlaceOfLocal(ordered); place > 0 && place != sentPlace_) {
@@ -91,23 +91,14 @@ void MatchManager::TickRacing() {
         if (const auto id = ViewIdOf(local->object())) room->SendToAll(local->object(), "SyncPosition", {*id, place}, false);
       sentPlace_ = place;
     }
-  if (local && local->state == PlayerState::Ended) {
-    ordered = StillPlayingFirst(ordered);
-    Spectate(players, ordered);
-  }
-  if (RaceIsOver(ByValueDescending(ordered), ListEntries(engine()))) SendEndGame();
+  if (RaceIsOver(SpectateOnceDone(players, ordered), ListEntries(engine()))) SendEndGame();
 }
 
 void MatchManager::TickFlipping() {
   DropFirstLeaver(engine());
-  ThrowObject* local = player_.get();
   const std::vector<ThrowObject*> players = RoomThrowers();
-  std::vector<Standing> ordered = ByValueDescending(Standings(players));
-  if (local && local->state == PlayerState::Ended) {
-    ordered = StillPlayingFirst(ordered);
-    Spectate(players, ordered);
-  }
-  if (FlipsAreOver(ByValueDescending(ordered), ListEntries(engine()))) SendEndGame();
+  const std::vector<Standing> ordered = ByValueDescending(Standings(players));
+  if (FlipsAreOver(SpectateOnceDone(players, ordered), ListEntries(engine()))) SendEndGame();
   if (state_ == MatchState::Playing) AdvanceMatchClockAsMaster();
 }
 
@@ -155,6 +146,15 @@ void MatchManager::SyncTime(int idView, float seconds) {
   if (MatchHud* panels = hud()) panels->SetBar(onlineMatchSeconds_ > 0.0f ? seconds / onlineMatchSeconds_ : 1.0f);
 }
 
+std::vector<Standing> MatchManager::SpectateOnceDone(const std::vector<ThrowObject*>& players,
+                                                     const std::vector<Standing>& byValue) {
+  const ThrowObject* local = player_.get();
+  if (!local || local->state != PlayerState::Ended) return byValue;
+  const std::vector<Standing> playingFirst = StillPlayingFirst(byValue);
+  Spectate(players, playingFirst);
+  return ByValueDescending(playingFirst);
+}
+
 void MatchManager::Spectate(const std::vector<ThrowObject*>& players, const std::vector<Standing>& byValue) {
   spectateSeconds_ += kTickSeconds;
   if (spectateSeconds_ <= kSpectateDelay || byValue.empty()) return;
@@ -180,12 +180,9 @@ void MatchManager::Spectate(const std::vector<ThrowObject*>& players, const std:
 void MatchManager::SendEndGame() {
   RoomLink* room = RoomLink::Current();
   ThrowObject* local = player_.get();
-  if (room && local && ViewIdOf(local->object())) {
-    room->SendToAll(local->object(), "SetEndGame", {}, false);
-    return;
-  }
-  if (room && ViewIdOf(object())) {
-    room->SendToAll(object(), "SetEndGame", {}, false);
+  Object* sender = local && ViewIdOf(local->object()) ? &local->object() : ViewIdOf(object()) ? &object() : nullptr;
+  if (room && sender) {
+    room->SendToAll(*sender, "SetEndGame", {}, false);
     return;
   }
   EndOnlineMatch();  // no room to tell: this device's match at least ends
