@@ -58,6 +58,7 @@ std::shared_ptr<const RenderMesh> MakeRenderMesh(const MeshData& mesh) {
     const Vec3 a = glm::abs(n);
     const Vec2 uv = a.y >= a.x && a.y >= a.z ? Vec2(p.x, p.z) : a.x >= a.z ? Vec2(p.z, p.y) : Vec2(p.x, p.y);
     out->vertices[i] = {p, n, uv};
+    out->bounds.Add(p);
   }
   out->indices = mesh.indices;
   return out;

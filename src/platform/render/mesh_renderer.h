@@ -9,6 +9,7 @@
 #include "platform/content/component_types.h"
 #include "platform/mesh/mesh_data.h"
 #include "platform/mesh/mesh_shape.h"
+#include "platform/render/view_volume.h"
 #include "platform/scene/component.h"
 
 namespace flipstick {
@@ -28,6 +29,7 @@ struct RenderVertex {
 struct RenderMesh {
   std::vector<RenderVertex> vertices;
   std::vector<uint32_t> indices;
+  Box bounds;  // of the vertices, in the mesh's own space
 };
 std::shared_ptr<const RenderMesh> MakeRenderMesh(const MeshData& mesh);
 

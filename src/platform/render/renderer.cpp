@@ -32,6 +32,7 @@
 #include "platform/render/post_process.h"
 #include "platform/render/quality.h"
 #include "platform/render/shaders.h"
+#include "platform/render/view_volume.h"
 #include "platform/render/widget_pass.h"
 #include "platform/scene/engine.h"
 
@@ -91,7 +92,15 @@ struct DrawItem {
   bool flat;
   bool castShadows;
   const RenderMesh* mesh;
+  Box bounds;  // in the world
   Instance instance;
+};
+
+// Instances of one geometry (and, in the scene pass, one material) drawn by one call.
+struct DrawRun {
+  const DrawItem* item;  // the first; the others share what the run draws with
+  GLint firstInstance;
+  GLsizei count;
 };
 
 // Uniform locations of a full-screen pass.
@@ -111,9 +120,12 @@ struct Renderer::Impl {
   bool EnsurePostTargets();
   void ReleaseTargets();
   void Gather();
+  Mat4 CameraViewProjection(const Camera& camera) const;
+  Mat4 LightMatrix(const Camera& camera, const Light& sun) const;
+  void Batch(bool shadows);
   GpuMesh& Upload(uint64_t key, const RenderMesh& mesh);
-  void DrawInstanced(bool depthOnly, int& calls);
-  void ShadowPass(const Camera& camera, const Light& sun, int& calls);
+  void DrawInstanced(const std::vector<DrawRun>& runs, bool depthOnly, int& calls);
+  void ShadowPass(int& calls);
   void ScenePass(const Camera* camera, const Light* sun, int& calls);
   const gl::Target& PostPasses(const Camera& camera, const PostProcessProfile& profile, int& calls);
   void FullScreen(const Pass& pass, const gl::Target& target, int& calls);
@@ -148,6 +160,8 @@ struct Renderer::Impl {
 
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::vector<DrawItem> items;
+  std::vector<const DrawItem*> casters;
+  std::vector<DrawRun> sceneRuns, shadowRuns;
   std::vector<Instance> instances;
   std::vector<MeshRenderer*> renderers;
   std::vector<Light*> lights;
@@ -202,7 +216,10 @@ bool Renderer::Impl::Init() {
   glGenBuffers(1, &instanceVbo);
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   items.reserve(512);
-  instances.reserve(512);
+  casters.reserve(512);
+  sceneRuns.reserve(256);
+  shadowRuns.reserve(256);
+  instances.reserve(1024);
   renderers.reserve(512);
   lights.reserve(8);
   profiles.reserve(4);
@@ -332,6 +349,7 @@ void Renderer::Impl::Gather() {
     item.mesh = mesh;
     item.sortKey = (static_cast<uint64_t>(item.texture) << 40) ^ (item.flat ? 1ull << 39 : 0) ^ (item.meshKey & ((1ull << 39) - 1));
     const Mat4 m = r->transform().localToWorld();
+    item.bounds = TransformBox(mesh->bounds, m);
     std::memcpy(item.instance.model, &m[0][0], sizeof item.instance.model);
     const glm::mat3 normal = glm::inverseTranspose(glm::mat3(m));
     std::memcpy(item.instance.normal, &normal[0][0], sizeof item.instance.normal);
@@ -341,42 +359,17 @@ void Renderer::Impl::Gather() {
   std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
     return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.meshKey < b.meshKey;
   });
-  // Instances in draw order, uploaded once for both passes.
-  instances.clear();
-  for (const DrawItem& i : items) instances.push_back(i.instance);
-  gl::Stream(instanceVbo, instances.data(), instances.size() * sizeof(Instance), instanceCapacity);
 }
 
-void Renderer::Impl::DrawInstanced(bool depthOnly, int& calls) {
-  // Runs of one geometry and material become one instanced draw.
-  for (size_t i = 0; i < items.size();) {
-    size_t j = i + 1;
-    while (j < items.size() && items[j].meshKey == items[i].meshKey && items[j].texture == items[i].texture &&
-           items[j].flat == items[i].flat && (!depthOnly || items[j].castShadows == items[i].castShadows))
-      ++j;
-    const DrawItem& first = items[i];
-    if (!depthOnly || first.castShadows) {
-      GpuMesh& g = Upload(first.meshKey, *first.mesh);
-      glBindVertexArray(g.vao);
-      // Point the instance attributes at this run.
-      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-      PointInstanceAttributes(i);
-      if (!depthOnly) {
-        glUniform1i(mu[11], first.flat ? 1 : 0);
-        glUniform1i(mu[12], first.texture ? 1 : 0);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, first.texture);
-        glActiveTexture(GL_TEXTURE0);
-      }
-      glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
-      ++calls;
-    }
-    i = j;
-  }
-  glBindVertexArray(0);
+Mat4 Renderer::Impl::CameraViewProjection(const Camera& camera) const {
+  const float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height);
+  // A camera shake moves only the drawn view.
+  const CameraShake* shake = camera.GetComponent<CameraShake>();
+  const Mat4 view = shake && shake->enabled() ? shake->Apply(camera.ViewMatrix()) : camera.ViewMatrix();
+  return camera.ProjectionMatrix(aspect) * view;
 }
 
-void Renderer::Impl::ShadowPass(const Camera& camera, const Light& sun, int& calls) {
+Mat4 Renderer::Impl::LightMatrix(const Camera& camera, const Light& sun) const {
   // An orthographic box along the sun over the stretch in front of the camera, snapped to
   // whole texels so shadow edges do not crawl as the camera moves.
   const float extent = std::max(5.0f, sun.shadowDistance);
@@ -389,8 +382,68 @@ void Renderer::Impl::ShadowPass(const Camera& camera, const Light& sun, int& cal
   lc.x = std::floor(lc.x / texel) * texel;
   lc.y = std::floor(lc.y / texel) * texel;
   const Mat4 proj = glm::ortho(lc.x - extent, lc.x + extent, lc.y - extent, lc.y + extent, -lc.z - extent * 3.0f, -lc.z + extent * 3.0f);
-  lightMatrix = proj * view;
+  return proj * view;
+}
 
+void Renderer::Impl::Batch(bool shadows) {
+  // Each pass draws only what its view volume may see: the camera's for the scene, the sun's
+  // box for the shadow map. Their instances go into one buffer, uploaded once.
+  instances.clear();
+  sceneRuns.clear();
+  shadowRuns.clear();
+  const auto add = [this](std::vector<DrawRun>& runs, const DrawItem& item, bool sameRun) {
+    if (!runs.empty() && sameRun) ++runs.back().count;
+    else runs.push_back({&item, static_cast<GLint>(instances.size()), 1});
+    instances.push_back(item.instance);
+  };
+  const ViewVolume camera(viewProjection);
+  for (const DrawItem& item : items) {
+    if (!camera.MaySee(item.bounds)) continue;
+    const DrawItem* last = sceneRuns.empty() ? nullptr : sceneRuns.back().item;
+    add(sceneRuns, item, last && last->meshKey == item.meshKey && last->texture == item.texture && last->flat == item.flat);
+  }
+  if (shadows) {
+    // Depth needs no material: casters of one geometry draw together whatever their colour or
+    // texture. Their order does not change the nearest depth the map keeps.
+    const ViewVolume light(lightMatrix);
+    casters.clear();
+    for (const DrawItem& item : items)
+      if (item.castShadows && light.MaySee(item.bounds)) casters.push_back(&item);
+    std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) {
+      return a->meshKey != b->meshKey ? a->meshKey < b->meshKey : a < b;
+    });
+    for (const DrawItem* item : casters)
+      add(shadowRuns, *item, !shadowRuns.empty() && shadowRuns.back().item->meshKey == item->meshKey);
+  }
+  gl::Stream(instanceVbo, instances.data(), instances.size() * sizeof(Instance), instanceCapacity);
+}
+
+void Renderer::Impl::DrawInstanced(const std::vector<DrawRun>& runs, bool depthOnly, int& calls) {
+  int flat = -1, textured = -1;
+  GLuint texture = ~0u;
+  for (const DrawRun& run : runs) {
+    const DrawItem& first = *run.item;
+    GpuMesh& g = Upload(first.meshKey, *first.mesh);
+    glBindVertexArray(g.vao);
+    // Point the instance attributes at this run.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    PointInstanceAttributes(static_cast<size_t>(run.firstInstance));
+    if (!depthOnly) {
+      if (flat != first.flat) glUniform1i(mu[11], flat = first.flat ? 1 : 0);
+      if (textured != (first.texture != 0)) glUniform1i(mu[12], textured = first.texture ? 1 : 0);
+      if (texture != first.texture) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, texture = first.texture);
+        glActiveTexture(GL_TEXTURE0);
+      }
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
+    ++calls;
+  }
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::ShadowPass(int& calls) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glViewport(0, 0, shadowSize, shadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -401,7 +454,7 @@ void Renderer::Impl::ShadowPass(const Camera& camera, const Light& sun, int& cal
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(depthProgram);
   glUniformMatrix4fv(du, 1, GL_FALSE, &lightMatrix[0][0]);
-  DrawInstanced(true, calls);
+  DrawInstanced(shadowRuns, true, calls);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -423,11 +476,6 @@ void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& call
   glClearColor(e.clearColor.r, e.clearColor.g, e.clearColor.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!camera) return;
-  const float aspect = static_cast<float>(scene.width) / static_cast<float>(scene.height);
-  // A camera shake moves only the drawn view.
-  const CameraShake* shake = camera->GetComponent<CameraShake>();
-  const Mat4 view = shake && shake->enabled() ? shake->Apply(camera->ViewMatrix()) : camera->ViewMatrix();
-  viewProjection = camera->ProjectionMatrix(aspect) * view;
   if (e.sky) {
     glDisable(GL_DEPTH_TEST);
     glUseProgram(sky.program);
@@ -440,7 +488,7 @@ void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& call
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++calls;
   }
-  if (items.empty()) return;
+  if (sceneRuns.empty()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_CULL_FACE);
@@ -460,7 +508,9 @@ void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& call
   glUniform3fv(mu[6], 1, &eye[0]);
   glUniform3fv(mu[7], 1, &e.fogColor[0]);
   glUniform3f(mu[8], e.fogStart, e.fogEnd, e.fog ? 1.0f : 0.0f);
-  const bool shadows = sun && sun->shadows && shadowFbo;
+  // With no caster in the sun's box the map would be cleared depth, which lights every pixel:
+  // the same as no shadows, so that pass is skipped.
+  const bool shadows = !shadowRuns.empty();
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture : 0);
   glActiveTexture(GL_TEXTURE0);
@@ -469,7 +519,7 @@ void Renderer::Impl::ScenePass(const Camera* camera, const Light* sun, int& call
               sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f, shadows ? 1.0f : 0.0f);
   glUniform1i(mu[13], 1);
   glUniform1i(mu[14], std::clamp(Quality::current().shadowTaps, 1, 12));
-  DrawInstanced(false, calls);
+  DrawInstanced(sceneRuns, false, calls);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
@@ -612,7 +662,11 @@ void Renderer::Render() {
     }
   if (camera) {
     m.Gather();
-    if (sun && sun->shadows && m.shadowFbo && !m.items.empty()) m.ShadowPass(*camera, *sun, calls);
+    m.viewProjection = m.CameraViewProjection(*camera);
+    const bool shadows = sun && sun->shadows && m.shadowFbo;
+    if (shadows) m.lightMatrix = m.LightMatrix(*camera, *sun);
+    m.Batch(shadows);
+    if (!m.shadowRuns.empty()) m.ShadowPass(calls);
     m.ScenePass(camera, sun, calls);
     calls += m.particles.Draw(m.engine, *camera, m.viewProjection);
 
@@ -645,6 +699,8 @@ void Renderer::Render() {
   } else {
     // Interface-only scenes (splash, menus) skip the 3D passes.
     m.items.clear();
+    m.sceneRuns.clear();
+    m.shadowRuns.clear();
     const Vec4 clear = m.environment().clearColor;
     const gl::Target& display = m.frame.ok() ? m.frame : m.scene;
     glBindFramebuffer(GL_FRAMEBUFFER, display.resolveFbo);
@@ -673,7 +729,8 @@ void Renderer::Render() {
   }
 
   stats_.drawCalls = calls;
-  stats_.meshes = static_cast<int>(m.items.size());
+  stats_.meshes = 0;
+  for (const DrawRun& run : m.sceneRuns) stats_.meshes += run.count;
   stats_.widgetCalls = widgetCalls;
   stats_.particles = camera ? m.particles.drawn() : 0;
   stats_.qualityLevel = Quality::level();
