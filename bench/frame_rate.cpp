@@ -86,6 +86,9 @@ void BM_FrameRate(benchmark::State& state, const char* scene) {
   }
   state.counters["fps"] = static_cast<double>(frames) / wall;
   state.counters["cpu_ms_per_frame"] = cpu / static_cast<double>(frames) * 1e3;
+  // Of the last frame: what the renderer asked of the GPU.
+  state.counters["draw_calls"] = renderer.stats().drawCalls;
+  state.counters["triangles"] = renderer.stats().triangles;
   state.SetLabel(Quality::current().name);
   engine.reset();
   Quality::SetLevel(Quality::kDefaultLevel);

@@ -133,6 +133,47 @@ TEST_F(RenderTest, ObjectsAppearWhereTheCameraProjectsThem) {
   }
 }
 
+// The sun straight down on a grey ground seen from above at a slant, and a box high over the
+// ground: above the top of the view, so only its shadow is in the frame. Each pass leaves out
+// what its own view cannot see, so an object off screen still casts; and a shadow map kept
+// from an earlier frame must follow its casters the moment they move.
+TEST_F(RenderTest, ShadowsFollowTheirCastersAlsoFromOffScreenAndAfterAStillFrame) {
+  Start(R"({"environment": {"clearColor": "#000000"}, "objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 6, -10], "rotation": [35, 0, 0], "components": [{"type": "Camera"}]},
+    {"name": "Sun", "rotation": [90, 0, 0], "components": [{"type": "Light", "color": "#FFFFFF", "shadowStrength": 1}]},
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "MeshRenderer", "color": "#AAAAAA"}]},
+    {"name": "Caster", "position": [0, 14, 0], "components": [{"type": "MeshRenderer", "color": "#FF0000"}]}]})");
+  AddBox("Ground", Vec3(40.0f, 1.0f, 40.0f));
+  AddBox("Caster", Vec3(2.0f));
+  const Camera* camera = Camera::main(*engine_);
+  const Vec3 caster = engine_->Find("Caster")->transform().position();
+  ASSERT_GT(camera->WorldToViewportPoint(caster - Vec3(0, 1, 0)).y, 1.0f) << "the caster's bottom is above the view";
+  const auto brightness = [&](const Vec3& world) {
+    const Rgb c = At(Vec2(camera->WorldToScreenPoint(world)));
+    return c.x + c.y + c.z;
+  };
+  const Vec3 here(0, 0, 0), there(2.5f, 0, 0);
+  Draw();
+  const std::vector<unsigned char> first = frame_;
+  EXPECT_LT(brightness(here) * 2, brightness(there)) << "the box off screen shadows the ground under it";
+  Draw();
+  EXPECT_EQ(frame_, first) << "a still frame draws the same";
+
+  engine_->Find("Caster")->transform().set_position(caster + there);
+  Draw();
+  EXPECT_LT(brightness(there) * 2, brightness(here)) << "the shadow moved with its caster";
+  Draw();
+  EXPECT_LT(brightness(there) * 2, brightness(here)) << "and stays there while it is still";
+
+  engine_->Find("Caster")->transform().set_position(caster);
+  Draw();
+  EXPECT_EQ(frame_, first) << "back where it was, the frame is the first again";
+  // Turning the sun moves every shadow, though no caster moved.
+  engine_->Find("Sun")->transform().set_eulerAngles(Vec3(70, 0, 0));
+  Draw();
+  EXPECT_NE(frame_, first);
+}
+
 TEST_F(RenderTest, WidgetsDrawWhereTheirLayoutSaysAtTwoAspectRatios) {
   // A green rounded rectangle in the top-right corner and a red circle at the bottom centre.
   Start(R"({"environment": {"clearColor": "#000000"}, "objects": [{"name": "Canvas",

@@ -125,6 +125,8 @@ struct Renderer::Impl {
   void Batch(bool shadows);
   GpuMesh& Upload(uint64_t key, const RenderMesh& mesh);
   void DrawInstanced(const std::vector<DrawRun>& runs, bool depthOnly, int& calls);
+  int triangles = 0;  // of the frame's mesh draws
+  bool ShadowMapIsCurrent();
   void ShadowPass(int& calls);
   void ScenePass(const Camera* camera, const Light* sun, int& calls);
   const gl::Target& PostPasses(const Camera& camera, const PostProcessProfile& profile, int& calls);
@@ -163,6 +165,11 @@ struct Renderer::Impl {
   std::vector<const DrawItem*> casters;
   std::vector<DrawRun> sceneRuns, shadowRuns;
   std::vector<Instance> instances;
+  // What the shadow map holds: drawn with this light matrix, these geometries at these places.
+  bool shadowDrawn = false;
+  Mat4 shadowLight{0.0f};
+  std::vector<uint64_t> shadowMeshes;
+  std::vector<Mat4> shadowPlaces;
   std::vector<MeshRenderer*> renderers;
   std::vector<Light*> lights;
   std::vector<PostProcessProfile*> profiles;
@@ -223,6 +230,8 @@ bool Renderer::Impl::Init() {
   renderers.reserve(512);
   lights.reserve(8);
   profiles.reserve(4);
+  shadowMeshes.reserve(512);
+  shadowPlaces.reserve(512);
   return true;
 }
 
@@ -233,6 +242,7 @@ void Renderer::Impl::ReleaseTargets() {
   if (shadowTexture) glDeleteTextures(1, &shadowTexture);
   shadowFbo = shadowTexture = 0;
   shadowSize = 0;
+  shadowDrawn = false;
 }
 
 void Renderer::Impl::EnsureTargets(Vec2 screen) {
@@ -439,8 +449,33 @@ void Renderer::Impl::DrawInstanced(const std::vector<DrawRun>& runs, bool depthO
     }
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, run.count);
     ++calls;
+    triangles += g.indexCount / 3 * run.count;
   }
   glBindVertexArray(0);
+}
+
+bool Renderer::Impl::ShadowMapIsCurrent() {
+  // Depth from the sun depends only on the light's box and on where each caster's geometry is;
+  // when neither changed since the map was drawn (a still camera over still scenery), the map
+  // already holds this frame's depth and the pass is skipped.
+  const auto same = [](const Mat4& a, const Mat4& b) { return std::memcmp(&a[0][0], &b[0][0], sizeof(Mat4)) == 0; };
+  size_t casters = 0;
+  for (const DrawRun& run : shadowRuns) casters += static_cast<size_t>(run.count);
+  bool current = shadowDrawn && same(shadowLight, lightMatrix) && shadowMeshes.size() == casters;
+  shadowLight = lightMatrix;
+  shadowMeshes.resize(casters);
+  shadowPlaces.resize(casters);
+  size_t k = 0;
+  for (const DrawRun& run : shadowRuns)
+    for (GLsizei i = 0; i < run.count; ++i, ++k) {
+      Mat4 place;
+      std::memcpy(&place[0][0], instances[static_cast<size_t>(run.firstInstance + i)].model, sizeof(Mat4));
+      current = current && shadowMeshes[k] == run.item->meshKey && same(shadowPlaces[k], place);
+      shadowMeshes[k] = run.item->meshKey;
+      shadowPlaces[k] = place;
+    }
+  shadowDrawn = true;  // by this frame's pass when it was not current
+  return current;
 }
 
 void Renderer::Impl::ShadowPass(int& calls) {
@@ -651,6 +686,7 @@ void Renderer::Render() {
   m.EnsureTargets(screen);
   if (!m.scene.ok()) return;
   int calls = 0;
+  m.triangles = 0;
   Camera* camera = Camera::main(m.engine);
   m.lights.clear();
   m.engine.FindObjectsOfType(m.lights);
@@ -666,7 +702,7 @@ void Renderer::Render() {
     const bool shadows = sun && sun->shadows && m.shadowFbo;
     if (shadows) m.lightMatrix = m.LightMatrix(*camera, *sun);
     m.Batch(shadows);
-    if (!m.shadowRuns.empty()) m.ShadowPass(calls);
+    if (!m.shadowRuns.empty() && !m.ShadowMapIsCurrent()) m.ShadowPass(calls);
     m.ScenePass(camera, sun, calls);
     calls += m.particles.Draw(m.engine, *camera, m.viewProjection);
 
@@ -729,6 +765,7 @@ void Renderer::Render() {
   }
 
   stats_.drawCalls = calls;
+  stats_.triangles = m.triangles;
   stats_.meshes = 0;
   for (const DrawRun& run : m.sceneRuns) stats_.meshes += run.count;
   stats_.widgetCalls = widgetCalls;

@@ -23,6 +23,7 @@ class Engine;
 
 struct RenderStats {
   int drawCalls = 0;    // of the last frame, every pass
+  int triangles = 0;    // of meshes, every pass (the software GPU transforms and bins each on the calling thread)
   int meshes = 0;       // mesh renderers drawn in the scene pass (those in view)
   int widgetCalls = 0;  // draw calls of the widget pass
   int particles = 0;    // world particles drawn
