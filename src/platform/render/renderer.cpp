@@ -66,7 +66,12 @@ std::string WriteWholeFile(const std::string& path, const std::vector<unsigned c
 }
 
 struct GpuMesh {
-  GLuint vao = 0, vbo = 0, ibo = 0;
+  // One vertex array per pass (scene, shadow), each pointing its instance attributes at the
+  // first instance it drew last: a still scene lays its instances out the same every frame, so
+  // most draws need no pointing again.
+  GLuint vao[2] = {0, 0};
+  GLint pointedAt[2] = {0, 0};
+  GLuint vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
 };
 
@@ -183,7 +188,7 @@ Renderer::Impl::~Impl() {
   if (previousFrame) glDeleteSync(previousFrame);
   ReleaseTargets();
   for (auto& [key, m] : meshes) {
-    glDeleteVertexArrays(1, &m.vao);
+    glDeleteVertexArrays(2, m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
   }
@@ -315,29 +320,36 @@ GpuMesh& Renderer::Impl::Upload(uint64_t key, const RenderMesh& mesh) {
   auto it = meshes.find(key);
   if (it != meshes.end()) return it->second;
   GpuMesh g;
-  glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
   glGenBuffers(1, &g.ibo);
-  glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(RenderVertex)), mesh.vertices.data(),
                GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, uv)));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
-               GL_STATIC_DRAW);
-  // Per-instance model matrix and colour come from the shared instance buffer.
-  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-  for (GLuint a = 3; a < 3 + kInstanceAttributes; ++a) {
-    glEnableVertexAttribArray(a);
-    glVertexAttribDivisor(a, 1);
+  glGenVertexArrays(2, g.vao);
+  for (GLuint vao : g.vao) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(RenderVertex), reinterpret_cast<const void*>(offsetof(RenderVertex, uv)));
+    if (vao == g.vao[0]) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+                   GL_STATIC_DRAW);
+    } else {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    }
+    // Per-instance model matrix and colour come from the shared instance buffer.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint a = 3; a < 3 + kInstanceAttributes; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    PointInstanceAttributes(0);
   }
-  PointInstanceAttributes(0);
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(mesh.indices.size());
   return meshes.emplace(key, g).first->second;
@@ -434,10 +446,13 @@ void Renderer::Impl::DrawInstanced(const std::vector<DrawRun>& runs, bool depthO
   for (const DrawRun& run : runs) {
     const DrawItem& first = *run.item;
     GpuMesh& g = Upload(first.meshKey, *first.mesh);
-    glBindVertexArray(g.vao);
-    // Point the instance attributes at this run.
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    PointInstanceAttributes(static_cast<size_t>(run.firstInstance));
+    const int pass = depthOnly ? 1 : 0;
+    glBindVertexArray(g.vao[pass]);
+    if (g.pointedAt[pass] != run.firstInstance) {
+      glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      PointInstanceAttributes(static_cast<size_t>(run.firstInstance));
+      g.pointedAt[pass] = run.firstInstance;
+    }
     if (!depthOnly) {
       if (flat != first.flat) glUniform1i(mu[11], flat = first.flat ? 1 : 0);
       if (textured != (first.texture != 0)) glUniform1i(mu[12], textured = first.texture ? 1 : 0);
