@@ -28,6 +28,8 @@ class Component : public Tracked {
   void set_enabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
   bool isActiveAndEnabled() const;
+  // Destroyed, and gone at the end of the frame: GetComponent no longer finds it.
+  bool destroying() const { return destroying_; }
 
   template <class T> T* GetComponent() const;
 
