@@ -99,13 +99,7 @@ void PoseChain::Capture(const Transform& from, const Transform* stop) {
 
 PoseChain::Status PoseChain::Link::Compare() const {
   if (transform->parent() != parent) return Status::Reparented;
-  // Bit for bit: cheaper than comparing floats one by one, and any write that changes a bit
-  // (even -0 for 0) is a move worth following.
-  if (std::memcmp(&transform->localPosition(), &position, sizeof(Vec3)) != 0 ||
-      std::memcmp(&transform->localRotation(), &rotation, sizeof(Quat)) != 0 ||
-      std::memcmp(&transform->localScale(), &scale, sizeof(Vec3)) != 0)
-    return Status::Moved;
-  return Status::Same;
+  return Same() ? Status::Same : Status::Moved;
 }
 
 PoseChain::Status PoseChain::Compare() const {
@@ -673,7 +667,12 @@ void World::Sync() {
       __builtin_prefetch(reinterpret_cast<const char*>(ahead->sceneObject) + 64);
       __builtin_prefetch(reinterpret_cast<const char*>(ahead->sceneObject) + 128);
     }
-    SyncCollider(*colliders_[i]);
+    ColliderRecord& c = *colliders_[i];
+    if (Quiet(c)) {
+      c.chainStatus = PoseChain::Status::Same;  // as SyncCollider would find it
+      continue;
+    }
+    SyncCollider(c);
   }
   if (newColliders_) {
     ResolveOwners(false);

@@ -9,6 +9,7 @@
 // loads). A scene load tears it down and builds a fresh one from the surviving components, so
 // a scene behaves the same whatever was loaded before it.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -16,7 +17,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "core/math.h"
+#include "platform/physics/collider.h"
 #include "platform/scene/handle.h"
+#include "platform/scene/transform.h"
 
 namespace flipstick {
 class BoxCollider;
@@ -41,6 +44,12 @@ class PoseChain {
   enum class Status { Same, Moved, Reparented };
   void Capture(const Transform& from, const Transform* stop);
   Status Compare() const;
+  // Compare() == Same, without a call for the usual chain of one link: asked of every
+  // collider every step.
+  bool Unchanged() const {
+    if (!first_.transform) return true;
+    return rest_.empty() ? first_.Same() : Compare() == Status::Same;
+  }
 
  private:
   struct Link {
@@ -50,6 +59,13 @@ class PoseChain {
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 scale{1.0f};
     Status Compare() const;
+    bool Same() const {
+      // Bit for bit: cheaper than comparing floats one by one, and any write that changes a
+      // bit (even -0 for 0) is a move worth following.
+      return transform->parent() == parent && std::memcmp(&transform->localPosition(), &position, sizeof(Vec3)) == 0 &&
+             std::memcmp(&transform->localRotation(), &rotation, sizeof(Quat)) == 0 &&
+             std::memcmp(&transform->localScale(), &scale, sizeof(Vec3)) == 0;
+    }
   };
   // Most chains are one link (a root object, or a part right under its body): kept inline,
   // so checking every collider each step touches little memory.
@@ -180,6 +196,13 @@ class World {
   void CreateBulletWorld();
   void DestroyBulletWorld();
   void Sync();
+  // Nothing for the step to do: in the world and wanted there as built, and not moved; or out
+  // of it and not wanted. Inline: asked of every collider every step.
+  static bool Quiet(const ColliderRecord& c) {
+    const bool wanted = c.component->isActiveAndEnabled();
+    if (c.role == ColliderRecord::Role::Out) return !wanted;
+    return wanted && c.builtVersion == c.component->version_ && c.builtTrigger == c.component->isTrigger_ && c.chain.Unchanged();
+  }
   // What a collider needs before the step, from its component and transforms.
   void SyncCollider(ColliderRecord& c);
   // Finds the body of every collider (`all`), or of the new ones only.

@@ -78,4 +78,6 @@ class Component : public Tracked {
 
 namespace flipstick {
 template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+// Inline: the physics world asks it of every collider every step.
+inline bool Component::isActiveAndEnabled() const { return enabled_ && !destroying_ && object_->activeInHierarchy(); }
 }  // namespace flipstick
