@@ -350,22 +350,23 @@ void World::MoveStatic(ColliderRecord& c) {
 
 void World::WakeTouching(const btCollisionObject* object) {
   // Whatever touches the object overlaps its bounds where it was (the broadphase still holds
-  // them) or where it is now; the broadphase finds those bodies without a walk over every
-  // contact of the world, which a prop that moves every step would pay each time.
-  struct Waker : btBroadphaseAabbCallback {
-    bool process(const btBroadphaseProxy* proxy) override {
-      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (BodyRecord* b = BodyOf(o); b && b->body && !b->kinematic) b->body->activate(true);
-      return true;
-    }
-  } waker;
+  // them) or where it is now. Only bodies wake, and they are few, so each body's box in the
+  // broadphase tree is tested: the same bodies a search of the whole tree would find (a tree
+  // box holds the boxes below it), without walking the statics' tree for a prop that moves
+  // every step.
   btVector3 lo, hi;
   object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
   if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle()) {
     lo.setMin(proxy->m_aabbMin);
     hi.setMax(proxy->m_aabbMax);
   }
-  broadphase_->aabbTest(lo, hi, waker);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+  for (const auto& bp : bodies_) {
+    btRigidBody* body = bp->body.get();
+    if (!body || bp->kinematic) continue;
+    const auto* proxy = static_cast<const btDbvtProxy*>(body->getBroadphaseHandle());
+    if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, bounds)) body->activate(true);
+  }
 }
 
 void World::TakeOut(ColliderRecord& c) {
