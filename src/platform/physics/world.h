@@ -5,6 +5,12 @@
 // velocity changes, steps Bullet once by the fixed step, writes poses back and lists the
 // contact and trigger pairs that began touching.
 //
+// A static collider whose transform moves (the road's sliding and turning props) stays a
+// static object: it is put in its new place, its bounds follow and the bodies near it wake. It
+// carries no velocity into contacts, which is how those props push; a kinematic body would hand
+// its speed to what it touches and play differently. A collider with nothing to do costs one
+// inline check a step (Quiet).
+//
 // One Bullet world serves the loaded scenes (the active one and the objects kept across
 // loads). A scene load tears it down and builds a fresh one from the surviving components, so
 // a scene behaves the same whatever was loaded before it.
