@@ -72,8 +72,8 @@ class MovingPropTest : public PhysicsTest {
     std::string shown = line;
     for (size_t i = 0; i < got.contactSteps.size(); ++i) shown += (i ? ", " : "") + std::to_string(got.contactSteps[i]);
     shown += "}}";
-    // Within a hundredth of a millimetre: a prop that pushed with a velocity of its own moves
-    // the object by centimetres within these steps.
+    // Within a millimetre: a prop that pushed with a velocity of its own moves the object by
+    // several millimetres to a metre within these steps.
     constexpr float kClose = 1e-3f;
     for (int i = 0; i < 3; ++i) {
       EXPECT_NEAR(got.position[i], want.position[i], kClose) << shown;
