@@ -4,9 +4,14 @@
 // ends. Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame, with heap
 // allocations per frame over the minute and over its steady state (from 10 s on, once the
 // template pools hold what play asked them to prepare). The restarts' scene loads are not in
-// the frame figures; they are timed on their own (mean and worst).
+// the frame figures; they are timed on their own (mean and worst). Each mode also prints a
+// checksum of every body's pose in every frame: two builds that print the same checksums play
+// the same minute bit for bit.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +27,7 @@
 #include "platform/app/application.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics_system.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
 #include "platform/window/presentation.h"
@@ -106,6 +112,27 @@ class ScriptedPlayer {
   int throws_ = 0;
 };
 
+// A checksum of every body's pose bits in every frame: the same on two builds only when play
+// is the same bit for bit (the throw and restart counts see only large changes).
+class PlayChecksum {
+ public:
+  void Add(const Scene& scene) {
+    scene.ForEachObject([&](const Object& o) {
+      if (!o.activeInHierarchy() || !o.GetComponent<RigidBody>()) return;
+      const Vec3 position = o.transform().position();
+      const Quat rotation = o.transform().rotation();
+      uint32_t bits[7];
+      std::memcpy(bits, &position, sizeof position);
+      std::memcpy(bits + 3, &rotation, sizeof rotation);
+      for (uint32_t b : bits) value_ = (value_ ^ b) * 1099511628211ull;  // FNV-1a over the words
+    });
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 1469598103934665603ull;
+};
+
 bool PlayEnded() {
   const MatchManager* match = MatchManager::Instance();
   const ThrowObject* player = match ? match->player() : nullptr;
@@ -118,7 +145,10 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
   double loadSeconds = 0.0, worstLoad = 0.0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
+  uint64_t firstChecksum = 0;
+  bool runsAlike = true;  // every run of the minute plays the same
   for (auto _ : state) {
+    PlayChecksum checksum;
     Random::Seed(1);
     HeadlessGame game(scene);
     if (!game.loaded) {
@@ -153,7 +183,10 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       runSeconds += took;
       worst = std::max(worst, took);
       frameTimes.push_back(took);
+      checksum.Add(engine.activeScene());
     }
+    if (frames == 0) firstChecksum = checksum.value();
+    runsAlike = runsAlike && checksum.value() == firstChecksum;
     throws += player.throws();
     seconds += runSeconds;
     frames += kFramesPerRun;
@@ -174,6 +207,9 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     state.counters["worst_restart_load_ms"] = worstLoad * 1e3;
   }
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
+  // Printed whole: a counter would be rounded to a few digits.
+  std::printf("%s play checksum %016llx%s\n", scene, static_cast<unsigned long long>(firstChecksum),
+              runsAlike ? "" : " (runs of the minute played differently)");
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
 }
 
