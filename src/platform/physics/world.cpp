@@ -287,11 +287,10 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
   c.builtScale = t.lossyScale();
   if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
     const Vec3 half = glm::max(glm::abs(box->size() * scale) * 0.5f, Vec3(kMinimumHalfExtent));
-    auto shape = std::make_unique<btBoxShape>(ToBt(half));
+    btBoxShape& shape = c.shape.makeBox(ToBt(half));
     // A box keeps its outer size; a smaller margin keeps small boxes' corners sharp.
-    shape->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+    shape.setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
     c.volume = 8.0f * half.x * half.y * half.z;
-    c.shape = std::move(shape);
     pose = Pose(t.TransformPoint(box->center()), t.rotation());
     return true;
   }
@@ -305,7 +304,7 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
     auto hull = std::make_unique<btConvexHullShape>(&mesh.hull[0].x(), static_cast<int>(mesh.hull.size()),
                                                     static_cast<int>(sizeof(btVector3)));
     hull->setMargin(kHullMargin);
-    c.shape = std::move(hull);
+    c.shape.own(std::move(hull));
     return true;
   }
   c.vertices = mesh.positions;
@@ -314,7 +313,7 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
   c.triangles = std::make_unique<btTriangleIndexVertexArray>(
       static_cast<int>(c.indices.size() / 3), reinterpret_cast<int*>(c.indices.data()), static_cast<int>(3 * sizeof(uint32_t)),
       static_cast<int>(c.vertices.size()), &c.vertices[0].x, static_cast<int>(sizeof(Vec3)));
-  c.shape = std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
+  c.shape.own(std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true));
   return true;
 }
 
@@ -322,7 +321,7 @@ void World::BuildStatic(ColliderRecord& c) {
   TakeOut(c);
   btTransform pose;
   if (!MakeShape(c, false, pose)) return;
-  c.object = std::make_unique<btCollisionObject>();
+  c.object.make();
   c.object->setCollisionShape(c.shape.get());
   c.object->setWorldTransform(pose);
   c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
@@ -455,7 +454,7 @@ void World::BuildBody(BodyRecord& b) {
 
   // Mass spreads over the solid parts by volume; the body's frame is their principal frame.
   const float mass = std::max(rb.mass_, 1e-6f);
-  b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
+  b.compound.make(false, static_cast<int>(b.parts.size()));
   btVector3 inertia = b.unitInertia = btVector3(1.0f, 1.0f, 1.0f) / 6.0f;
   b.principal.setIdentity();
   if (b.parts.size() == 1) {
@@ -491,8 +490,7 @@ void World::BuildBody(BodyRecord& b) {
   info.m_angularDamping = 0.0f;
   info.m_linearSleepingThreshold = kSleepLinear;
   info.m_angularSleepingThreshold = kSleepAngular;
-  b.body = std::make_unique<btRigidBody>(info);
-  btRigidBody& body = *b.body;
+  btRigidBody& body = b.body.make(info);
   body.setUserIndex(kBodyObject);
   body.setUserPointer(&b);
   // No world gravity and no gyroscopic term: BeforeStep owns every velocity change, so a
@@ -513,7 +511,7 @@ void World::BuildBody(BodyRecord& b) {
       const float radius = std::min({half.x(), half.y(), half.z()});
       if (radius > 0.0f) {
         b.innerRadius = radius;
-        b.sweep = std::make_unique<btSphereShape>(radius * 0.9f);
+        b.sweep.make(radius * 0.9f);
       }
     }
   }
@@ -521,12 +519,12 @@ void World::BuildBody(BodyRecord& b) {
   ApplyFactors(b);
 
   if (!b.triggers.empty()) {
-    b.triggerCompound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.triggers.size()));
+    b.triggerCompound.make(false, static_cast<int>(b.triggers.size()));
     for (ColliderRecord* c : b.triggers) {
       b.triggerCompound->addChildShape(c->local, c->shape.get());
       c->role = ColliderRecord::Role::Trigger;
     }
-    b.triggerObject = std::make_unique<btCollisionObject>();
+    b.triggerObject.make();
     b.triggerObject->setCollisionShape(b.triggerCompound.get());
     b.triggerObject->setWorldTransform(body.getWorldTransform());
     b.triggerObject->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);

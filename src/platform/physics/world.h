@@ -24,6 +24,7 @@
 
 #include "core/math.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/kept_object.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/transform.h"
 
@@ -96,31 +97,32 @@ struct ColliderRecord {
   Role role = Role::Out;
   bool builtTrigger = false;
   uint32_t builtVersion = 0;
-  std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> triangles;  // a triangle mesh's view of the two below
   std::vector<Vec3> vertices;
   std::vector<uint32_t> indices;
-  std::unique_ptr<btCollisionObject> object;  // Static role
   btTransform local = btTransform::getIdentity();  // Solid, Trigger: in the body's centre-of-mass frame
   PoseChain chain;  // up to the body's object, or to the root when static
   PoseChain::Status chainStatus = PoseChain::Status::Same;
   bool ownerUnknown = true;  // new: which body it belongs to is found at the next step
   Vec3 builtScale{1.0f};  // the object's world scale the shape was built for
   float volume = 0.0f;    // Solid: its share of the body's mass
+  // Last, away from what every step reads (the object goes before the shape it holds).
+  KeptShape shape;
+  Kept<btCollisionObject> object;  // Static role
 
-  // As new, keeping the storage of its lists.
+  // As new, keeping the storage of its lists and Bullet objects.
   void Clear();
 };
 
 struct BodyRecord {
   RigidBody* component = nullptr;
   uint64_t order = 0;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btRigidBody> body;  // in the world whenever it exists
+  Kept<btCompoundShape> compound;
+  Kept<btRigidBody> body;  // in the world whenever it exists
   // The triggers ride in one collision object that follows the body (Bullet's response flag
   // is per object, so they cannot share the body's).
-  std::unique_ptr<btCompoundShape> triggerCompound;
-  std::unique_ptr<btCollisionObject> triggerObject;
+  Kept<btCompoundShape> triggerCompound;
+  Kept<btCollisionObject> triggerObject;
   std::vector<ColliderRecord*> parts;     // by child index in `compound`
   std::vector<ColliderRecord*> triggers;  // by child index in `triggerCompound`
   btTransform principal = btTransform::getIdentity();  // centre-of-mass frame in the object's frame
@@ -129,7 +131,7 @@ struct BodyRecord {
   PoseChain chain;  // the object up to the root
   Vec3 builtScale{1.0f};
   bool kinematic = false;
-  std::unique_ptr<btSphereShape> sweep;  // fits inside the body: swept along fast steps
+  Kept<btSphereShape> sweep;  // fits inside the body: swept along fast steps
   float innerRadius = 0.0f;               // of the largest sphere its bounds hold
   bool shapeDirty = true;  // rebuild before the next step
   bool partsMoved = false;
@@ -138,7 +140,7 @@ struct BodyRecord {
   Vec3 stepAngularVelocity{0.0f};
   btVector3 stepStart{0, 0, 0};  // the centre of mass as this step began
 
-  // As new, keeping the storage of its lists.
+  // As new, keeping the storage of its lists and Bullet objects.
   void Clear();
 };
 
