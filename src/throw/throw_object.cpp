@@ -85,6 +85,9 @@ void ThrowObject::OnCreate() {
   const ForceCaps caps = ForceCapsOf(mode_.game);
   maxForceX = caps.x;
   maxForceY = caps.y;
+  // The parts are listed at the start (on the first frame); room for them is made as the object
+  // is built.
+  contactParts_.reserve(transform().children().size());
 }
 
 // Before the first frame: prunes the object to the colliders its mode plays with.

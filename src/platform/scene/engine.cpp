@@ -313,8 +313,14 @@ bool Engine::SwitchScene(const std::string& name) {
   for (Object* root : roots) DestroyTree(*root);
   CompactLists();
   active_->FreeDestroyed();
-  // A reload keeps the pools for the same pieces; another scene has other ones.
-  if (name != active_->name()) pool_.Clear();
+  // A reload keeps the pools for the same pieces, and room for as many objects as the last play
+  // held, so that play grows no list of the scene; another scene has other ones.
+  if (name != active_->name()) {
+    pool_.Clear();
+  } else {
+    next->objects_.reserve(active_->objects_.capacity());
+    next->roots_.reserve(active_->roots_.capacity());
+  }
   active_ = std::move(next);
   routines_.Collect();
   clock_.MarkSceneLoaded();
