@@ -381,6 +381,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
     }
     instance = &pool_.Adopt(std::move(record));
   }
+  pool_.KeepOneSpare(templateName);
   place(*root);
   // Created after placing, so OnCreate sees the final pose, in the order of the tree (with what
   // placing added). The list is taken first: a creation may change the tree.

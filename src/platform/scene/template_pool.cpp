@@ -152,6 +152,13 @@ void TemplatePool::SetWanted(std::string_view templateName, size_t count) {
 
 void TemplatePool::StopPreparing(std::string_view templateName) { EntryOf(templateName).wanted = 0; }
 
+void TemplatePool::KeepOneSpare(std::string_view templateName) {
+  auto it = entries_.find(templateName);
+  if (it == entries_.end()) return;
+  Entry& entry = it->second;
+  if (entry.wanted > 0 && entry.idle.empty()) entry.wanted = std::max(entry.wanted, entry.instances.size() + 1);
+}
+
 const std::string* TemplatePool::Short() const {
   for (const auto& [name, entry] : entries_)
     if (entry.instances.size() < entry.wanted) return &name;
