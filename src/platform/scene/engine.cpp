@@ -23,6 +23,12 @@ class RunningScope {
  private:
   Engine* previous_;
 };
+
+// Grows a list's storage to hold `count`, at least doubling it, so that growing by a piece at a
+// time moves it only now and then.
+template <class V> void MakeRoom(V& list, size_t count) {
+  if (list.capacity() < count) list.reserve(std::max(count, 2 * list.capacity()));
+}
 }  // namespace
 
 Engine* Engine::Running() { return running; }
@@ -412,6 +418,10 @@ void Engine::PrepareOneInstance() {
   }
   pool_.Adopt(std::move(record));
   DestroyTree(*root);
+  // Room in the scene for every idle piece to come back at once: taking them grows no list.
+  const TemplatePool::Totals idle = pool_.idleTotals();
+  MakeRoom(active_->objects_, active_->objects_.size() + idle.objects);
+  MakeRoom(active_->roots_, active_->roots_.size() + idle.instances + 1);
 }
 
 Object& Engine::CreateObject(std::string name, Transform* parent) {

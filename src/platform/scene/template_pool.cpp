@@ -179,6 +179,16 @@ size_t TemplatePool::idleCount(std::string_view templateName) const {
   return it == entries_.end() ? 0 : it->second.idle.size();
 }
 
+TemplatePool::Totals TemplatePool::idleTotals() const {
+  Totals totals;
+  for (const auto& [name, entry] : entries_)
+    for (const PooledInstance* instance : entry.idle) {
+      ++totals.instances;
+      totals.objects += instance->parts.size();
+    }
+  return totals;
+}
+
 size_t TemplatePool::instanceCount(std::string_view templateName) const {
   auto it = entries_.find(templateName);
   return it == entries_.end() ? 0 : it->second.instances.size();
