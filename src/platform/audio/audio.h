@@ -35,6 +35,7 @@ class AudioSource : public Component {
 
   // Has the clip loaded as the source is made (with its scene or template), not when it plays.
   void OnCreate() override;
+  void OnPrepare() override { OnCreate(); }
   void OnStart() override;
   void OnDestroy() override;
   static void Describe(TypeBuilder<AudioSource>& t);

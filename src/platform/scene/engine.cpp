@@ -337,6 +337,9 @@ bool Engine::SwitchScene(const std::string& name) {
   });
   for (auto& ref : created)
     if (Component* c = ref.get()) Create(*c);
+  // The first frame starts the scene's components from one list while the pieces they lay
+  // queue on the other.
+  MakeRoom(startScratch_, startQueue_.size());
   log::Info("scene \"", name, "\" loaded");
   return true;
 }
@@ -416,12 +419,15 @@ void Engine::PrepareOneInstance() {
     pool_.StopPreparing(*name);
     return;
   }
-  pool_.Adopt(std::move(record));
+  for (const PooledInstance::Piece& piece : pool_.Adopt(std::move(record)).pieces) piece.component->OnPrepare();
   DestroyTree(*root);
-  // Room in the scene for every idle piece to come back at once: taking them grows no list.
+  // Room in the scene and the start lists for every idle piece to come back at once: taking
+  // them grows no list.
   const TemplatePool::Totals idle = pool_.idleTotals();
   MakeRoom(active_->objects_, active_->objects_.size() + idle.objects);
   MakeRoom(active_->roots_, active_->roots_.size() + idle.instances + 1);
+  MakeRoom(startQueue_, startQueue_.size() + idle.components);
+  MakeRoom(startScratch_, idle.components);
 }
 
 Object& Engine::CreateObject(std::string name, Transform* parent) {

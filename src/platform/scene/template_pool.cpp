@@ -185,6 +185,7 @@ TemplatePool::Totals TemplatePool::idleTotals() const {
     for (const PooledInstance* instance : entry.idle) {
       ++totals.instances;
       totals.objects += instance->parts.size();
+      totals.components += instance->pieces.size();
     }
   return totals;
 }

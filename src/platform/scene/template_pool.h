@@ -114,10 +114,11 @@ class TemplatePool {
   void Clear();
 
   size_t idleCount(std::string_view templateName) const;
-  // Idle instances and their objects, over every template.
+  // Idle instances, their objects and their components, over every template.
   struct Totals {
     size_t instances = 0;
     size_t objects = 0;
+    size_t components = 0;
   };
   Totals idleTotals() const;
   size_t instanceCount(std::string_view templateName) const;
