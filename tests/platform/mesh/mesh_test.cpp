@@ -184,5 +184,32 @@ TEST(MeshShapeContentTest, ShapesReadFromContentAndErrorsNameTheParameter) {
   }
 }
 
+// A field's outline is read into the storage it has (a pooled component's kept one), and a bad
+// shape leaves the field as it was.
+TEST(MeshShapeContentTest, AnOutlineIsReadIntoItsFieldsStorageAndABadShapeLeavesTheFieldAsItWas) {
+  struct NoObjects : RefResolver {
+    Object* ResolveObject(std::string_view) override { return nullptr; }
+    std::string TypeName(std::type_index) const override { return ""; }
+    const TypeInfo* FindType(std::string_view) const override { return nullptr; }
+  } resolver;
+  auto decode = [&](const char* text, MeshShape& out) { return FieldCodec<MeshShape>::Decode(Json::parse(text), out, resolver); };
+
+  MeshShape field;
+  ASSERT_FALSE(decode(R"({"shape": "Extrusion", "outline": [[0, 0], [2, 0], [2, 1], [1, 2], [0, 1]]})", field));
+  const Vec2* storage = field.outline.data();
+  ASSERT_FALSE(decode(R"({"shape": "Extrusion", "outline": [[0, 0], [1, 0], [0, 1]], "depth": 3})", field));
+  EXPECT_EQ(field.outline, (std::vector<Vec2>{{0, 0}, {1, 0}, {0, 1}}));
+  EXPECT_EQ(field.outline.data(), storage);
+  EXPECT_EQ(field.depth, 3.0f);
+
+  const MeshShape before = field;
+  for (const char* bad : {R"({"shape": "Extrusion", "outline": [[0, 0], [1, 1], [2, 2]]})",
+                          R"({"shape": "Extrusion", "outline": [[0, 0], [1, 0], [1, 1], [0]]})",
+                          R"({"shape": "Extrusion", "outline": [[0, 0], [1, 0], [1, 1]], "depth": -1})"}) {
+    ASSERT_TRUE(decode(bad, field)) << bad;
+    EXPECT_EQ(field, before) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace flipstick::testing
