@@ -3,10 +3,10 @@
 // the engine's input queue whenever the object is ready, and restarts the scene when the play
 // ends. Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame, with heap
 // allocations per frame over the minute and over its steady state (from 10 s on, once the
-// template pools hold what play asked them to prepare). The restarts' scene loads are not in
-// the frame figures; they are timed on their own (mean and worst). Each mode also prints a
-// checksum of every body's pose in every frame: two builds that print the same checksums play
-// the same minute bit for bit.
+// template pools hold what play asked them to prepare); Bullet's own allocations are counted
+// apart (`bullet_`). The restarts' scene loads are not in the frame figures; they are timed on
+// their own (mean and worst). Each mode also prints a checksum of every body's pose in every
+// frame: two builds that print the same checksums play the same minute bit for bit.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -34,6 +34,7 @@
 #include "throw/throw_object.h"
 
 #include "allocation_counter.h"
+#include "bullet_allocation_counter.h"
 #include "scratch_dir.h"
 
 namespace flipstick {
@@ -143,6 +144,8 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
+  long long bulletAllocations = 0, steadyBulletAllocations = 0;
+  CountBulletAllocations();
   double loadSeconds = 0.0, worstLoad = 0.0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
   uint64_t firstChecksum = 0;
@@ -171,13 +174,17 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       }
       player.BeforeFrame();
       const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+      const long long bulletBefore = g_bulletAllocations.load(std::memory_order_relaxed);
       const Clock::time_point start = Clock::now();
       engine.RunFrame(kFrame);
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
       const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+      const long long madeByBullet = g_bulletAllocations.load(std::memory_order_relaxed) - bulletBefore;
       allocations += made;
+      bulletAllocations += madeByBullet;
       if (f >= kSteadyFrom) {
         steadyAllocations += made;
+        steadyBulletAllocations += madeByBullet;
         ++steadyFrames;
       }
       runSeconds += took;
@@ -201,7 +208,11 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     state.counters["p99_frame_us"] = *p99 * 1e6;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
-  if (steadyFrames > 0) state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
+  state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / frameCount;
+  if (steadyFrames > 0) {
+    state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
+    state.counters["steady_bullet_allocs_per_frame"] = static_cast<double>(steadyBulletAllocations) / static_cast<double>(steadyFrames);
+  }
   if (restarts > 0) {
     state.counters["restart_load_ms"] = loadSeconds / static_cast<double>(restarts) * 1e3;
     state.counters["worst_restart_load_ms"] = worstLoad * 1e3;
