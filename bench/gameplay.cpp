@@ -3,10 +3,15 @@
 // the engine's input queue whenever the object is ready, and restarts the scene when the play
 // ends. Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame, with heap
 // allocations per frame over the minute and over its steady state (from 10 s on, once the
-// template pools hold what play asked them to prepare). The restarts' scene loads are not in
-// the frame figures; they are timed on their own (mean and worst).
+// template pools hold what play asked them to prepare); Bullet's own allocations are counted
+// apart (`bullet_`). The restarts' scene loads are not in the frame figures; they are timed on
+// their own (mean and worst). Each mode also prints a checksum of every body's pose in every
+// frame: two builds that print the same checksums play the same minute bit for bit.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,12 +27,14 @@
 #include "platform/app/application.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics_system.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
 #include "platform/window/presentation.h"
 #include "throw/throw_object.h"
 
 #include "allocation_counter.h"
+#include "bullet_allocation_counter.h"
 #include "scratch_dir.h"
 
 namespace flipstick {
@@ -106,6 +113,27 @@ class ScriptedPlayer {
   int throws_ = 0;
 };
 
+// A checksum of every body's pose bits in every frame: the same on two builds only when play
+// is the same bit for bit (the throw and restart counts see only large changes).
+class PlayChecksum {
+ public:
+  void Add(const Scene& scene) {
+    scene.ForEachObject([&](const Object& o) {
+      if (!o.activeInHierarchy() || !o.GetComponent<RigidBody>()) return;
+      const Vec3 position = o.transform().position();
+      const Quat rotation = o.transform().rotation();
+      uint32_t bits[7];
+      std::memcpy(bits, &position, sizeof position);
+      std::memcpy(bits + 3, &rotation, sizeof rotation);
+      for (uint32_t b : bits) value_ = (value_ ^ b) * 1099511628211ull;  // FNV-1a over the words
+    });
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 1469598103934665603ull;
+};
+
 bool PlayEnded() {
   const MatchManager* match = MatchManager::Instance();
   const ThrowObject* player = match ? match->player() : nullptr;
@@ -116,9 +144,14 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
+  long long bulletAllocations = 0, steadyBulletAllocations = 0;
+  CountBulletAllocations();
   double loadSeconds = 0.0, worstLoad = 0.0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
+  uint64_t firstChecksum = 0;
+  bool runsAlike = true;  // every run of the minute plays the same
   for (auto _ : state) {
+    PlayChecksum checksum;
     Random::Seed(1);
     HeadlessGame game(scene);
     if (!game.loaded) {
@@ -141,19 +174,26 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       }
       player.BeforeFrame();
       const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+      const long long bulletBefore = g_bulletAllocations.load(std::memory_order_relaxed);
       const Clock::time_point start = Clock::now();
       engine.RunFrame(kFrame);
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
       const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+      const long long madeByBullet = g_bulletAllocations.load(std::memory_order_relaxed) - bulletBefore;
       allocations += made;
+      bulletAllocations += madeByBullet;
       if (f >= kSteadyFrom) {
         steadyAllocations += made;
+        steadyBulletAllocations += madeByBullet;
         ++steadyFrames;
       }
       runSeconds += took;
       worst = std::max(worst, took);
       frameTimes.push_back(took);
+      checksum.Add(engine.activeScene());
     }
+    if (frames == 0) firstChecksum = checksum.value();
+    runsAlike = runsAlike && checksum.value() == firstChecksum;
     throws += player.throws();
     seconds += runSeconds;
     frames += kFramesPerRun;
@@ -168,12 +208,19 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     state.counters["p99_frame_us"] = *p99 * 1e6;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
-  if (steadyFrames > 0) state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
+  state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / frameCount;
+  if (steadyFrames > 0) {
+    state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
+    state.counters["steady_bullet_allocs_per_frame"] = static_cast<double>(steadyBulletAllocations) / static_cast<double>(steadyFrames);
+  }
   if (restarts > 0) {
     state.counters["restart_load_ms"] = loadSeconds / static_cast<double>(restarts) * 1e3;
     state.counters["worst_restart_load_ms"] = worstLoad * 1e3;
   }
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
+  // Printed whole: a counter would be rounded to a few digits.
+  std::printf("%s play checksum %016llx%s\n", scene, static_cast<unsigned long long>(firstChecksum),
+              runsAlike ? "" : " (runs of the minute played differently)");
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
 }
 

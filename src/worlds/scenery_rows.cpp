@@ -16,7 +16,7 @@ namespace flipstick {
 void SceneryRows::OnStart() {
   const MatchLink* match = MatchLink::Current();
   if (!IsOnlineMatch() && match && match->player()) player = &match->player()->object();
-  if (!fence.empty()) engine().PrepareInstances(fence, 2 * kBatch);
+  if (!fence.empty()) engine().PrepareInstances(fence, kBatchesLive * kBatch);
   PreparePieces(engine(), nearTemplates, kBatch, true);
   PreparePieces(engine(), farTemplates, kBatch, true);
   // Online too: each peer draws its own scenery.

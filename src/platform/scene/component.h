@@ -28,6 +28,8 @@ class Component : public Tracked {
   void set_enabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
   bool isActiveAndEnabled() const;
+  // Destroyed, and gone at the end of the frame: GetComponent no longer finds it.
+  bool destroying() const { return destroying_; }
 
   template <class T> T* GetComponent() const;
 
@@ -38,6 +40,10 @@ class Component : public Tracked {
   // Steps, called by the engine (never by game code):
   // on creation, when the object is first active in the hierarchy, after content fields are set;
   virtual void OnCreate() {}
+  // on an instance the engine prepares ahead of play (Engine::PrepareInstances), which is never
+  // created: work a first OnCreate of the template would do that play cannot change (a mesh
+  // built, a clip loaded), done before play needs it;
+  virtual void OnPrepare() {}
   // once before the first per-frame or per-step call;
   virtual void OnStart() {}
   // every frame and every physics step;
@@ -76,4 +82,6 @@ class Component : public Tracked {
 
 namespace flipstick {
 template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+// Inline: the physics world asks it of every collider every step.
+inline bool Component::isActiveAndEnabled() const { return enabled_ && !destroying_ && object_->activeInHierarchy(); }
 }  // namespace flipstick
