@@ -38,6 +38,7 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
   const RunningScope scope(this);
+  DiscardSpare();
   // Scenes go first so that OnDestroy still finds the systems and services.
   for (auto* scene : {active_.get(), persistent_.get()}) {
     std::vector<Object*> roots = scene->roots();
@@ -250,7 +251,7 @@ void Engine::RunDeferredDestruction() {
       Destroy(due);
     }
   }
-  PrepareOneInstance();
+  if (!PrepareOneInstance()) StepReload();
   CompactLists();
   for (Scene* scene : {active_.get(), persistent_.get()}) {
     if (!scene->hasDestroyed_) continue;
@@ -299,15 +300,56 @@ bool Engine::LoadSceneNow(std::string_view name) {
   return SwitchScene(std::string(name));
 }
 
+void Engine::PrepareReload() { reloadWanted_ = true; }
+
+void Engine::StepReload() {
+  if (!reloadWanted_ || reloadReady()) return;
+  if (!spare_) {
+    spare_ = std::make_unique<Scene>(*this, active_->name(), active_->buildIndex());
+    spareBuild_ = std::make_unique<SceneBuild>(*content_, active_->name(), *spare_);
+  }
+  if (!spareBuild_->Step()) return;
+  const bool failed = spareBuild_->failed();
+  spareBuild_.reset();
+  if (failed) {  // the reload builds the scene itself, and reports what is wrong
+    DiscardSpare();
+    reloadWanted_ = false;
+  }
+}
+
+void Engine::DiscardScene(Scene& scene) {
+  std::vector<Object*> roots = scene.roots();
+  for (Object* root : roots) DestroyTree(*root);
+  CompactLists();
+  scene.FreeDestroyed();
+}
+
+void Engine::DiscardSpare() {
+  spareBuild_.reset();
+  if (spare_) DiscardScene(*spare_);
+  spare_.reset();
+}
+
 bool Engine::SwitchScene(const std::string& name) {
   // Build the new scene fully before touching the old one, so a content error keeps play going.
-  auto next = std::make_unique<Scene>(*this, name, content_->BuildIndex(name));
-  std::vector<ContentError> errors;
-  if (!content_->BuildScene(name, *next, errors)) {
-    for (const auto& e : errors) log::Error(e.ToString());
-    log::Error("scene \"", name, "\" was not loaded");
-    return false;
+  std::unique_ptr<Scene> next;
+  if (reloadReady() && name == active_->name()) {
+    // The copy is what a build now would make; its components take their creation order now.
+    next = std::move(spare_);
+    next->ForEachObject([&](Object& o) {
+      for (const auto& c : o.components()) Register(*c);
+    });
+  } else {
+    next = std::make_unique<Scene>(*this, name, content_->BuildIndex(name));
+    std::vector<ContentError> errors;
+    if (!content_->BuildScene(name, *next, errors)) {
+      for (const auto& e : errors) log::Error(e.ToString());
+      log::Error("scene \"", name, "\" was not loaded");
+      return false;
+    }
   }
+  DiscardSpare();
+  reloadWanted_ = false;
   for (auto& s : systems_) s.system->SceneUnloading(*active_);
   std::vector<Object*> roots = active_->roots();
   for (Object* root : roots) DestroyTree(*root);
@@ -365,6 +407,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
       }
     content_->SetFieldsAgain(*instance);
     HoldCreation(held);
+    ++instanceCounts_.revived;
   } else {
     std::vector<ContentError> errors;
     PooledInstance record;
@@ -374,6 +417,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
       return nullptr;
     }
     instance = &pool_.Adopt(std::move(record));
+    ++instanceCounts_.built;
   }
   place(*root);
   // Created after placing, so OnCreate sees the final pose, in the order of the tree (with what
@@ -391,9 +435,9 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
 
 void Engine::PrepareInstances(std::string_view templateName, size_t count) { pool_.SetWanted(templateName, count); }
 
-void Engine::PrepareOneInstance() {
+bool Engine::PrepareOneInstance() {
   const std::string* name = pool_.Short();
-  if (!name) return;
+  if (!name) return false;
   // Built and destroyed at once, never created: parked at the end of this phase.
   std::vector<ContentError> errors;
   PooledInstance record;
@@ -401,10 +445,12 @@ void Engine::PrepareOneInstance() {
   if (!root) {
     for (const auto& e : errors) log::Error(e.ToString());
     pool_.StopPreparing(*name);
-    return;
+    return true;
   }
   pool_.Adopt(std::move(record));
+  ++instanceCounts_.prepared;
   DestroyTree(*root);
+  return true;
 }
 
 Object& Engine::CreateObject(std::string name, Transform* parent) {
@@ -440,21 +486,15 @@ namespace flipstick {
 
 std::vector<ContentError> Engine::CheckContent() {
   std::vector<ContentError> errors = content_->buildListErrors();
-  auto discard = [&](Scene& scratch) {
-    std::vector<Object*> roots = scratch.roots();
-    for (Object* root : roots) DestroyTree(*root);
-    CompactLists();
-    scratch.FreeDestroyed();
-  };
   for (const std::string& name : content_->SceneNames()) {
     Scene scratch(*this, name, content_->BuildIndex(name));
     content_->BuildScene(name, scratch, errors);
-    discard(scratch);
+    DiscardScene(scratch);
   }
   for (const std::string& name : content_->TemplateNames()) {
     Scene scratch(*this, name, -1);
     content_->Instantiate(name, scratch, nullptr, errors);
-    discard(scratch);
+    DiscardScene(scratch);
   }
   return errors;
 }
