@@ -1,10 +1,18 @@
 // Game logic plus physics of each offline mode, headless, with the shipped content: one minute
 // of game time (3600 frames of 1/60 s) of endless play by a scripted player who swipes through
 // the engine's input queue whenever the object is ready, and restarts the scene when the play
-// ends. Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame, with heap
-// allocations per frame over the minute and over its steady state (from 10 s on, once the
-// template pools hold what play asked them to prepare). The restarts' scene loads are not in
-// the frame figures; they are timed on their own (mean and worst).
+// ends, as the restart button does: the load runs at the end of that frame and is part of it.
+// Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame (wall clock, so
+// a busy machine's preemption shows), and since runs with one seed play the same frames, each
+// frame's least thread CPU time over the runs: the worst of those with what that frame did,
+// and the restart frames' (mean and worst). Heap allocations per frame of play over the minute
+// and over its steady state (from 10 s on, once the template pools hold what play asked them
+// to prepare); frames that load a scene (the restart, the steps of the copy it swaps in) are
+// counted apart, per restart.
+//
+// FLIPSTICK_FRAME_LIST=1 lists every frame over 0.1 ms with what it did. Under callgrind,
+// FLIPSTICK_CALLGRIND_FRAMES=N,M dumps the instruction counts of those frames on their own:
+//   FLIPSTICK_CALLGRIND_FRAMES=0,1762 valgrind --tool=callgrind bench_gameplay --benchmark_filter=Racing
 #include <time.h>
 
 #include <algorithm>
@@ -137,6 +145,9 @@ struct FrameRecord {
   bool restart = false;     // the scene was loaded again at the end of this frame
   bool afterLoad = false;   // the first frame of a freshly loaded scene
   uint64_t built = 0, prepared = 0, revived = 0;  // template instances made in the frame
+  uint64_t reloadSteps = 0;  // steps of building the copy of the scene a restart swaps in
+  // Scene loading: the restart's load, or building the copy for the next one.
+  bool loading() const { return restart || reloadSteps > 0; }
 };
 
 std::string Describe(int index, const FrameRecord& r) {
@@ -145,6 +156,7 @@ std::string Describe(int index, const FrameRecord& r) {
   if (r.afterLoad) what += " first frame after a load,";
   what += " " + std::to_string(r.built) + " built, " + std::to_string(r.prepared) + " prepared, " +
           std::to_string(r.revived) + " revived";
+  if (r.reloadSteps > 0) what += ", a step of the copy for a restart";
   return what;
 }
 
@@ -168,6 +180,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
+  long long loadAllocations = 0, playFrames = 0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
   std::vector<FrameRecord> records(kFramesPerRun);
   const std::vector<int> dumped = CallgrindFrames();
@@ -197,7 +210,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       record.afterLoad = afterLoad;
       afterLoad = restart;
       player.BeforeFrame();
-      const Engine::InstanceCounts countsBefore = engine.instanceCounts();
+      const Engine::BuildCounts countsBefore = engine.buildCounts();
       const bool dump = std::find(dumped.begin(), dumped.end(), f) != dumped.end();
 #if FLIPSTICK_HAS_CALLGRIND
       if (dump) CALLGRIND_ZERO_STATS;
@@ -214,16 +227,23 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
 #else
       (void)dump;
 #endif
-      const Engine::InstanceCounts& counts = engine.instanceCounts();
+      const Engine::BuildCounts& counts = engine.buildCounts();
       record.built = counts.built - countsBefore.built;
       record.prepared = counts.prepared - countsBefore.prepared;
       record.revived = counts.revived - countsBefore.revived;
+      record.reloadSteps = counts.reloadSteps - countsBefore.reloadSteps;
       record.cpu = std::min(record.cpu, cpu);
       record.wall = std::min(record.wall, took);
-      allocations += made;
-      if (f >= kSteadyFrom) {
-        steadyAllocations += made;
-        ++steadyFrames;
+      // Scene loading allocates what the scene holds: counted on its own.
+      if (record.loading()) {
+        loadAllocations += made;
+      } else {
+        allocations += made;
+        ++playFrames;
+        if (f >= kSteadyFrom) {
+          steadyAllocations += made;
+          ++steadyFrames;
+        }
       }
       runSeconds += took;
       worst = std::max(worst, took);
@@ -255,11 +275,12 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   state.counters["worst_frame_cpu_us"] = records[worstIndex].cpu * 1e6;
   state.counters["worst_frame_least_us"] = records[worstIndex].wall * 1e6;
   state.SetLabel("worst " + Describe(static_cast<int>(worstIndex), records[worstIndex]));
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
+  if (playFrames > 0) state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(playFrames);
   if (steadyFrames > 0) state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
   if (restarts > 0) {
     const double perRun = static_cast<double>(restarts) / static_cast<double>(state.iterations());
     state.counters["restart_frame_cpu_us"] = restartCpu / perRun * 1e6;
+    state.counters["allocs_per_restart"] = static_cast<double>(loadAllocations) / static_cast<double>(restarts);
     state.counters["worst_restart_frame_cpu_us"] = worstRestartCpu * 1e6;
   }
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());

@@ -95,8 +95,9 @@ class ContentBuilder final : public RefResolver {
 
   Object* BuildObject(const Json& j, const std::string& file, const std::string& pointer, Transform* parent,
                       Object* scopeRoot, int depth);
-  // Sets the fields of the components built so far, from the first not yet set; at most `count`.
-  void ApplyFields(size_t count = SIZE_MAX);
+  // Sets the fields of the components built so far, from the first not yet set, until their
+  // weight (a component, plus the items of its list fields) reaches `weight`.
+  void ApplyFields(size_t weight = SIZE_MAX);
   bool fieldsPending() const { return fieldsApplied_ < pending_.size(); }
   bool failed() const { return failed_; }
   // What was built, as a pool's record of the instance.
@@ -273,11 +274,11 @@ Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, cons
   return &object;
 }
 
-void ContentBuilder::ApplyFields(size_t count) {
-  const size_t end = fieldsApplied_ + std::min(count, pending_.size() - fieldsApplied_);
-  for (; fieldsApplied_ < end; ++fieldsApplied_) {
+void ContentBuilder::ApplyFields(size_t weight) {
+  for (size_t applied = 0; fieldsApplied_ < pending_.size() && applied < weight; ++fieldsApplied_) {
     const Pending& p = pending_[fieldsApplied_];
     currentScope_ = p.scopeRoot;
+    ++applied;
     for (const auto& [key, value] : p.json->items()) {
       if (key == "type") continue;
       if (key == "enabled") {
@@ -290,6 +291,7 @@ void ContentBuilder::ApplyFields(size_t count) {
         Fail(p.file, Pointer(p.pointer, key), "unknown field \"" + key + "\" of " + p.type->name);
         continue;
       }
+      if (value.is_array()) applied += value.size();
       if (auto err = field->decode(*p.component, value, *this)) Fail(p.file, Pointer(p.pointer, key), *err);
     }
   }
@@ -495,7 +497,7 @@ bool SceneBuild::Step() {
     return false;
   }
   if (s.builder.fieldsPending()) {
-    s.builder.ApplyFields(kComponentsPerStep);
+    s.builder.ApplyFields(kFieldWeightPerStep);
     return false;
   }
   library_.ReadTemplatesNamedIn(*s.scene);

@@ -36,7 +36,7 @@ class ContentLibrary;
 
 // A scene built a step at a time, so that a build can be spread over frames (a scene kept
 // ready to load again). Each step builds one root object and what it holds, or sets the fields
-// of a share of the components; objects, components, fields and their order are as one
+// of a few components; objects, components, fields and their order are as one
 // ContentLibrary::BuildScene makes them, nothing created.
 class SceneBuild {
  public:
@@ -51,7 +51,9 @@ class SceneBuild {
   std::vector<ContentError>& errors();
 
  private:
-  static constexpr size_t kComponentsPerStep = 24;
+  // Components whose fields a step sets: a component counts one, plus an item per list entry
+  // (a mesh's parts cost most to decode).
+  static constexpr size_t kFieldWeightPerStep = 24;
   struct Steps;
   ContentLibrary& library_;
   Scene& into_;

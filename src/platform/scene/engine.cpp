@@ -303,11 +303,14 @@ bool Engine::LoadSceneNow(std::string_view name) {
 void Engine::PrepareReload() { reloadWanted_ = true; }
 
 void Engine::StepReload() {
-  if (!reloadWanted_ || reloadReady()) return;
+  // Not in the first frames of play, which lay the world's first pieces.
+  constexpr long long kFramesBeforeCopy = 30;
+  if (!reloadWanted_ || reloadReady() || clock_.frameCount() - loadedAtFrame_ < kFramesBeforeCopy) return;
   if (!spare_) {
     spare_ = std::make_unique<Scene>(*this, active_->name(), active_->buildIndex());
     spareBuild_ = std::make_unique<SceneBuild>(*content_, active_->name(), *spare_);
   }
+  ++buildCounts_.reloadSteps;
   if (!spareBuild_->Step()) return;
   const bool failed = spareBuild_->failed();
   spareBuild_.reset();
@@ -350,6 +353,7 @@ bool Engine::SwitchScene(const std::string& name) {
   }
   DiscardSpare();
   reloadWanted_ = false;
+  loadedAtFrame_ = clock_.frameCount();
   for (auto& s : systems_) s.system->SceneUnloading(*active_);
   std::vector<Object*> roots = active_->roots();
   for (Object* root : roots) DestroyTree(*root);
@@ -407,7 +411,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
       }
     content_->SetFieldsAgain(*instance);
     HoldCreation(held);
-    ++instanceCounts_.revived;
+    ++buildCounts_.revived;
   } else {
     std::vector<ContentError> errors;
     PooledInstance record;
@@ -417,7 +421,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
       return nullptr;
     }
     instance = &pool_.Adopt(std::move(record));
-    ++instanceCounts_.built;
+    ++buildCounts_.built;
   }
   place(*root);
   // Created after placing, so OnCreate sees the final pose, in the order of the tree (with what
@@ -448,7 +452,7 @@ bool Engine::PrepareOneInstance() {
     return true;
   }
   pool_.Adopt(std::move(record));
-  ++instanceCounts_.prepared;
+  ++buildCounts_.prepared;
   DestroyTree(*root);
   return true;
 }
