@@ -297,7 +297,14 @@ bool Engine::LoadSceneNow(std::string_view name) {
     return false;
   }
   pendingScene_.reset();
-  return SwitchScene(std::string(name));
+  if (!SwitchScene(std::string(name))) return false;
+  for (const auto& [templateName, count] : askedWhileCreating_)
+    while (pool_.instanceCount(templateName) < count && PrepareInstanceOf(templateName)) {
+    }
+  askedWhileCreating_.clear();
+  CompactLists();
+  active_->FreeDestroyed();  // parks them
+  return true;
 }
 
 void Engine::PrepareReload() { reloadWanted_ = true; }
@@ -369,8 +376,11 @@ bool Engine::SwitchScene(const std::string& name) {
   active_->ForEachObject([&](Object& o) {
     for (const auto& c : o.components()) created.emplace_back(c.get());
   });
+  askedWhileCreating_.clear();
+  creatingScene_ = true;
   for (auto& ref : created)
     if (Component* c = ref.get()) Create(*c);
+  creatingScene_ = false;
   log::Info("scene \"", name, "\" loaded");
   return true;
 }
@@ -437,19 +447,27 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
   return root;
 }
 
-void Engine::PrepareInstances(std::string_view templateName, size_t count) { pool_.SetWanted(templateName, count); }
+void Engine::PrepareInstances(std::string_view templateName, size_t count) {
+  pool_.SetWanted(templateName, count);
+  if (creatingScene_) askedWhileCreating_.emplace_back(templateName, count);
+}
 
 bool Engine::PrepareOneInstance() {
   const std::string* name = pool_.Short();
   if (!name) return false;
-  // Built and destroyed at once, never created: parked at the end of this phase.
+  PrepareInstanceOf(*name);
+  return true;
+}
+
+bool Engine::PrepareInstanceOf(const std::string& templateName) {
+  // Built and destroyed at once, never created: parked when destroyed objects are next freed.
   std::vector<ContentError> errors;
   PooledInstance record;
-  Object* root = content_->Instantiate(*name, *active_, nullptr, errors, &record);
+  Object* root = content_->Instantiate(templateName, *active_, nullptr, errors, &record);
   if (!root) {
     for (const auto& e : errors) log::Error(e.ToString());
-    pool_.StopPreparing(*name);
-    return true;
+    pool_.StopPreparing(templateName);
+    return false;
   }
   pool_.Adopt(std::move(record));
   ++buildCounts_.prepared;

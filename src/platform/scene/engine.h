@@ -72,6 +72,8 @@ class Engine {
   bool LoadScene(std::string_view name);
   bool LoadScene(int buildIndex);
   // Loads at once, outside the frame loop (start-up, tools, tests). False on a content error.
+  // The instances the new scene asks to keep at hand as it is created are built here too, so
+  // that its first frame builds none.
   bool LoadSceneNow(std::string_view name);
   const std::optional<std::string>& pendingScene() const { return pendingScene_; }
   // Builds a copy of the active scene a step per frame (from half a second after the load, once
@@ -174,6 +176,7 @@ class Engine {
   void CompactLists();
   void RunDeferredDestruction();
   bool PrepareOneInstance();
+  bool PrepareInstanceOf(const std::string& templateName);
   void StepReload();
   void DiscardSpare();
   void DiscardScene(Scene& scene);
@@ -192,6 +195,9 @@ class Engine {
   std::unique_ptr<Scene> active_;
   std::optional<std::string> pendingScene_;
   bool reloadWanted_ = false;
+  // While a scene's objects are created: what they asked to keep at hand (PrepareInstances).
+  bool creatingScene_ = false;
+  std::vector<std::pair<std::string, size_t>> askedWhileCreating_;
   long long loadedAtFrame_ = 0;
   std::unique_ptr<Scene> spare_;             // a copy of the active scene, for a reload
   std::unique_ptr<SceneBuild> spareBuild_;  // while the copy is being built
