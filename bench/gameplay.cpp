@@ -7,8 +7,8 @@
 // frame's least thread CPU time over the runs: the worst of those with what that frame did,
 // and the restart frames' (mean and worst). Heap allocations per frame of play over the minute
 // and over its steady state (from 10 s on, once the template pools hold what play asked them
-// to prepare); frames that load a scene (the restart, the steps of the copy it swaps in) are
-// counted apart, per restart.
+// to prepare), Bullet's own allocations apart (`bullet_`); frames that load a scene (the
+// restart, the steps of the copy it swaps in) are counted apart, per restart.
 //
 // FLIPSTICK_FRAME_LIST=1 lists every frame over 0.1 ms with what it did. Under callgrind,
 // FLIPSTICK_CALLGRIND_FRAMES=N,M dumps the instruction counts of those frames on their own:
@@ -40,6 +40,7 @@
 #include "throw/throw_object.h"
 
 #include "allocation_counter.h"
+#include "bullet_allocation_counter.h"
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define FLIPSTICK_HAS_CALLGRIND 1
@@ -181,6 +182,8 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
   long long loadAllocations = 0, playFrames = 0;
+  long long bulletAllocations = 0, steadyBulletAllocations = 0;
+  CountBulletAllocations();
   std::vector<double> frameTimes;  // filled outside the counted allocations
   std::vector<FrameRecord> records(kFramesPerRun);
   const std::vector<int> dumped = CallgrindFrames();
@@ -216,12 +219,14 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       if (dump) CALLGRIND_ZERO_STATS;
 #endif
       const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
+      const long long bulletBefore = g_bulletAllocations.load(std::memory_order_relaxed);
       const double cpuStart = ThreadCpuSeconds();
       const Clock::time_point start = Clock::now();
       engine.RunFrame(kFrame);
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
       const double cpu = ThreadCpuSeconds() - cpuStart;
       const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
+      const long long madeByBullet = g_bulletAllocations.load(std::memory_order_relaxed) - bulletBefore;
 #if FLIPSTICK_HAS_CALLGRIND
       if (dump) CALLGRIND_DUMP_STATS_AT(("frame " + std::to_string(f)).c_str());
 #else
@@ -239,9 +244,11 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
         loadAllocations += made;
       } else {
         allocations += made;
+        bulletAllocations += madeByBullet;
         ++playFrames;
         if (f >= kSteadyFrom) {
           steadyAllocations += made;
+          steadyBulletAllocations += madeByBullet;
           ++steadyFrames;
         }
       }
@@ -275,8 +282,14 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   state.counters["worst_frame_cpu_us"] = records[worstIndex].cpu * 1e6;
   state.counters["worst_frame_least_us"] = records[worstIndex].wall * 1e6;
   state.SetLabel("worst " + Describe(static_cast<int>(worstIndex), records[worstIndex]));
-  if (playFrames > 0) state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(playFrames);
-  if (steadyFrames > 0) state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
+  if (playFrames > 0) {
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(playFrames);
+    state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / static_cast<double>(playFrames);
+  }
+  if (steadyFrames > 0) {
+    state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
+    state.counters["steady_bullet_allocs_per_frame"] = static_cast<double>(steadyBulletAllocations) / static_cast<double>(steadyFrames);
+  }
   if (restarts > 0) {
     const double perRun = static_cast<double>(restarts) / static_cast<double>(state.iterations());
     state.counters["restart_frame_cpu_us"] = restartCpu / perRun * 1e6;

@@ -33,7 +33,7 @@ void ExplosionPuff::OnFrame() {
 }
 
 void ExplosionPuff::Describe(TypeBuilder<ExplosionPuff>& t) {
-  t.Field("lifetime", &ExplosionPuff::lifetime).Field("spread", &ExplosionPuff::spread);
+  t.Field("lifetime", &ExplosionPuff::lifetime).Field("spread", &ExplosionPuff::spread).KeepStorage(&ExplosionPuff::pieces_);
 }
 
 }  // namespace flipstick

@@ -85,6 +85,9 @@ void ThrowObject::OnCreate() {
   const ForceCaps caps = ForceCapsOf(mode_.game);
   maxForceX = caps.x;
   maxForceY = caps.y;
+  // The parts are listed at the start (on the first frame); room for them is made as the object
+  // is built.
+  contactParts_.reserve(transform().children().size());
 }
 
 // Before the first frame: prunes the object to the colliders its mode plays with.
@@ -111,24 +114,28 @@ void ThrowObject::OnStart() {
   for (Transform* child : self.transform().children())
     if (ContactPart* part = child->object().GetComponent<ContactPart>()) contactParts_.emplace_back(part);
 
-  // Destroyed while iterating would shift the child list: collect first.
-  std::vector<Object*> doomed;
   if (mode_.racingOrFlipping()) {
     if (auto* mesh = GetComponent<MeshCollider>()) engine().Destroy(mesh);
-    if (!KeepsMeshPartsWhenRacing(engine().prefs().GetInt(keys::kMainIDSkin)))
-      for (Transform* child : self.transform().children())
-        if (child->object().GetComponent<MeshCollider>()) doomed.push_back(&child->object());
+    if (!KeepsMeshPartsWhenRacing(engine().prefs().GetInt(keys::kMainIDSkin))) DestroyChildrenWith<MeshCollider>();
   } else {
     if (auto* box = GetComponent<BoxCollider>()) engine().Destroy(box);
     if (auto* mesh = GetComponent<MeshCollider>()) engine().Destroy(mesh);
-    for (Transform* child : self.transform().children())
-      if (child->object().GetComponent<BoxCollider>()) doomed.push_back(&child->object());
+    DestroyChildrenWith<BoxCollider>();
   }
-  for (Object* o : doomed) engine().Destroy(o);
   // Parts on destroyed children read absent now; drop them.
   std::erase_if(contactParts_, [](const Ref<ContactPart>& part) { return !part; });
   // Landed in a physics step before this first frame (placed on a surface as the scene loaded).
   if (pinned) DisarmParts();
+}
+
+template <class C> void ThrowObject::DestroyChildrenWith() {
+  // A destroyed child leaves the list at once; the next one takes its place.
+  const std::vector<Transform*>& children = transform().children();
+  for (size_t i = 0; i < children.size();) {
+    Transform* child = children[i];
+    if (child->object().GetComponent<C>()) engine().Destroy(&child->object());
+    if (i < children.size() && children[i] == child) ++i;
+  }
 }
 
 void ThrowObject::Land(const Vec3& at) {
@@ -278,11 +285,10 @@ Routine ThrowObject::ThrowRoutine() {
       SendToRoom("SetStatusNothing", {ViewId()});
     else
       state = PlayerState::Spent;
-    // A spent destroy-mode object never sticks.
-    std::vector<ContactPart*> parts;
+    // A spent destroy-mode object never sticks. Destroying a component leaves the children as
+    // they are.
     for (Transform* child : transform().children())
-      if (ContactPart* part = child->object().GetComponent<ContactPart>()) parts.push_back(part);
-    for (ContactPart* part : parts) engine().Destroy(part);
+      if (ContactPart* part = child->object().GetComponent<ContactPart>()) engine().Destroy(part);
   }
 }
 

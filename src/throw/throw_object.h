@@ -116,6 +116,8 @@ class ThrowObject : public Component {
   void SurvivalHold();
   void SurvivalTimers();
   void ReplaceSpentObject();
+  // Destroys the direct children that have a C, in order.
+  template <class C> void DestroyChildrenWith();
   void SettlePlay(bool lastLife = false);
   void LoseLife();
   // Registers the room message handlers above on the object's network view.

@@ -8,7 +8,11 @@ namespace flipstick {
 
 class Engine;
 
-// Asks the template pools to hold enough pieces for two batches of `batch` drawn from
+// Batches of a row live at once, at most: the one just laid ahead, the one the player is on and
+// the one behind, which goes as the player leaves it.
+inline constexpr int kBatchesLive = 3;
+
+// Asks the template pools to hold enough pieces for the live batches of `batch` drawn from
 // `templates` (each drawn at random: twice its share, for the luck of the draw), so that
 // later batches build nothing in play.
 void PreparePieces(Engine& engine, const std::vector<std::string>& templates, int batch, bool drawnAtRandom);

@@ -15,7 +15,7 @@ namespace flipstick {
 
 void SceneryRows::OnCreate() {
   // Asked as the scene is created, so a load can build the first batches' pieces beforehand.
-  if (!fence.empty()) engine().PrepareInstances(fence, 2 * kBatch);
+  if (!fence.empty()) engine().PrepareInstances(fence, kBatchesLive * kBatch);
   PreparePieces(engine(), nearTemplates, kBatch, true);
   PreparePieces(engine(), farTemplates, kBatch, true);
 }

@@ -25,6 +25,10 @@ bool AudioSource::isPlaying() const {
   return audio && audio->Playing(voice_);
 }
 
+void AudioSource::OnCreate() {
+  if (AudioSystem* audio = AudioSystem::Of(engine())) audio->Prepare(*this);
+}
+
 void AudioSource::OnStart() {
   if (playOnAwake) Play();
 }
@@ -65,14 +69,21 @@ float AudioSystem::GainOf(const AudioSource& source) const {
   return std::clamp(source.volume, 0.0f, 1.0f) * std::clamp(masterVolume, 0.0f, 1.0f);
 }
 
+const std::filesystem::path& AudioSystem::FileOf(const std::string& clip) {
+  auto file = clipFiles_.find(clip);
+  if (file == clipFiles_.end()) file = clipFiles_.emplace(clip, ContentFile(engine_.content().dir() / "sounds", clip, ".wav")).first;
+  return file->second;
+}
+
+void AudioSystem::Prepare(const AudioSource& source) {
+  if (!source.clip.empty()) backend_->Prepare(source.clip, FileOf(source.clip));
+}
+
 void AudioSystem::Start(AudioSource& source) {
   StopVoice(source.voice_);
   source.voice_ = -1;
   if (source.clip.empty()) return;
-  auto file = clipFiles_.find(source.clip);
-  if (file == clipFiles_.end())
-    file = clipFiles_.emplace(source.clip, ContentFile(engine_.content().dir() / "sounds", source.clip, ".wav")).first;
-  source.voice_ = backend_->Start(source.clip, file->second, GainOf(source), source.loop);
+  source.voice_ = backend_->Start(source.clip, FileOf(source.clip), GainOf(source), source.loop);
   if (recordPlays)
     plays_.push_back({source.clip, source.object().path(), source.volume, source.mute, engine_.clock().frameCount()});
   if (source.voice_ >= 0) live_.push_back({source.voice_, Ref<AudioSource>(&source)});
@@ -147,14 +158,14 @@ namespace {
 class SilentAudio : public AudioBackend {
  public:
   bool audible() const override { return false; }
+  void Prepare(const std::string& clip, const std::filesystem::path& file) override { Length(clip, file); }
   int Start(const std::string& clip, const std::filesystem::path& file, float gain, bool loop) override {
-    auto it = lengths_.find(clip);
-    if (it == lengths_.end()) it = lengths_.emplace(clip, WavSeconds(file)).first;
-    if (it->second <= 0.0f) {
+    const float length = Length(clip, file);
+    if (length <= 0.0f) {
       Missing(clip);
       return -1;
     }
-    voices_.push_back({next_, loop ? -1.0f : it->second, gain});
+    voices_.push_back({next_, loop ? -1.0f : length, gain});
     return next_++;
   }
   void Stop(int voice) override {
@@ -182,6 +193,12 @@ class SilentAudio : public AudioBackend {
     float left;  // seconds; negative: looping
     float gain;
   };
+  // The clip's length, read from its file once.
+  float Length(const std::string& clip, const std::filesystem::path& file) {
+    auto it = lengths_.find(clip);
+    if (it == lengths_.end()) it = lengths_.emplace(clip, WavSeconds(file)).first;
+    return it->second;
+  }
   const Voice* Find(int voice) const {
     for (const Voice& v : voices_)
       if (v.id == voice) return &v;

@@ -33,6 +33,9 @@ class AudioSource : public Component {
   void Stop();
   bool isPlaying() const;
 
+  // Has the clip loaded as the source is made (with its scene or template), not when it plays.
+  void OnCreate() override;
+  void OnPrepare() override { OnCreate(); }
   void OnStart() override;
   void OnDestroy() override;
   static void Describe(TypeBuilder<AudioSource>& t);
@@ -49,6 +52,9 @@ class AudioBackend {
   virtual bool audible() const = 0;
   // A voice id, or -1 when the clip cannot be played (missing file).
   virtual int Start(const std::string& clip, const std::filesystem::path& file, float gain, bool loop) = 0;
+  // Reads what a first Start of the clip would (its samples, or its length), so that starting
+  // it in play reads no file.
+  virtual void Prepare(const std::string& clip, const std::filesystem::path& file) = 0;
   virtual void Stop(int voice) = 0;
   virtual bool Playing(int voice) const = 0;
   virtual void SetGain(int voice, float gain) = 0;
@@ -91,8 +97,10 @@ class AudioSystem : public EngineSystem {
 
  private:
   friend class AudioSource;
+  void Prepare(const AudioSource& source);
   void Start(AudioSource& source);
   void StopVoice(int voice);
+  const std::filesystem::path& FileOf(const std::string& clip);
   bool Playing(int voice) const { return voice >= 0 && backend_->Playing(voice); }
   float GainOf(const AudioSource& source) const;
 

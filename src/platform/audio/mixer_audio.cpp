@@ -35,21 +35,18 @@ class MixerAudio : public AudioBackend {
 
   bool audible() const override { return true; }
 
+  void Prepare(const std::string& clip, const std::filesystem::path& file) override { Load(clip, file); }
+
   int Start(const std::string& clip, const std::filesystem::path& file, float gain, bool loop) override {
-    auto it = chunks_.find(clip);
-    if (it == chunks_.end()) {
-      Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
-      if (!chunk) log::Warning("sound clip \"", clip, "\" did not load: ", Mix_GetError());
-      it = chunks_.emplace(clip, chunk).first;
-    }
-    if (!it->second) return -1;
+    Mix_Chunk* chunk = Load(clip, file);
+    if (!chunk) return -1;
     // Volume first, so a muted voice is silent from its first sample.
     const int channel = Mix_GroupAvailable(-1);
     const int target = channel >= 0 ? channel : Mix_GroupOldest(-1);
     if (target < 0) return -1;
     Mix_HaltChannel(target);
     Mix_Volume(target, ToMixer(gain));
-    if (Mix_PlayChannel(target, it->second, loop ? -1 : 0) < 0) return -1;
+    if (Mix_PlayChannel(target, chunk, loop ? -1 : 0) < 0) return -1;
     const int voice = next_++;
     owner_[static_cast<size_t>(target)] = voice;
     return voice;
@@ -78,6 +75,16 @@ class MixerAudio : public AudioBackend {
   }
 
  private:
+  // The clip's samples, read from its file once; null when it does not load.
+  Mix_Chunk* Load(const std::string& clip, const std::filesystem::path& file) {
+    auto it = chunks_.find(clip);
+    if (it == chunks_.end()) {
+      Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+      if (!chunk) log::Warning("sound clip \"", clip, "\" did not load: ", Mix_GetError());
+      it = chunks_.emplace(clip, chunk).first;
+    }
+    return it->second;
+  }
   static int ToMixer(float gain) { return static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
   int Channel(int voice) const {
     if (voice < 0) return -1;

@@ -24,30 +24,29 @@ struct FieldInfo {
   std::string name;
   std::function<std::optional<std::string>(Component&, const Json&, RefResolver&)> decode;
   std::function<Json(const Component&)> encode;
-  // For a text or list field: around a remake, the old component's storage goes to the new
-  // one's empty field, so that setting the field again allocates nothing (its value is not kept).
-  std::function<void(Component&)> keepStorage;
-  std::function<void(Component&)> giveStorage;
+};
+
+// A member with heap storage (a field's text or list, see FieldStorage, or a private list the
+// component fills itself): around a remake, the old component's storage goes to the new one's
+// empty member, so that filling it again allocates nothing. Its value is not kept.
+struct KeptStorage {
+  std::function<void(Component&)> keep;
+  std::function<void(Component&)> give;
 };
 
 namespace detail {
-template <class V> struct HasStorage : std::false_type {};
-template <> struct HasStorage<std::string> : std::true_type {};
-template <class X> struct HasStorage<std::vector<X>> : std::true_type {};
-
-template <class T, class V> void AddStorageKeeping(FieldInfo& field, V T::*member) {
-  if constexpr (HasStorage<V>::value) {
-    auto kept = std::make_shared<V>();
-    field.keepStorage = [member, kept](Component& c) { *kept = std::move(static_cast<T&>(c).*member); };
-    field.giveStorage = [member, kept](Component& c) {
-      V& fresh = static_cast<T&>(c).*member;
-      if (fresh.empty()) {
-        kept->clear();
-        fresh = std::move(*kept);
-      }
-      *kept = V();
-    };
-  }
+// One kept storage per member and type: remakes run one at a time, each hands it straight back.
+template <class T, class Storage, class Of> KeptStorage KeepingOf(Of of) {
+  auto kept = std::make_shared<Storage>();
+  return {[of, kept](Component& c) { *kept = std::move(of(static_cast<T&>(c))); },
+          [of, kept](Component& c) {
+            Storage& fresh = of(static_cast<T&>(c));
+            if (fresh.empty()) {
+              kept->clear();
+              fresh = std::move(*kept);
+            }
+            *kept = Storage();
+          }};
 }
 }  // namespace detail
 
@@ -68,6 +67,7 @@ struct TypeInfo {
   void (*remake)(Component&, const TypeInfo&) = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<CallInfo> calls;
+  std::vector<KeptStorage> keptStorage;
 
   // Names a field had in earlier builds (see ComponentTypes::AddFormerName).
   std::map<std::string, std::string, std::less<>> formerFields;
@@ -95,9 +95,8 @@ template <class T> class TypeBuilder {
         [member](Component& c, const Json& j, RefResolver& r) {
           return FieldCodec<V>::Decode(j, static_cast<T&>(c).*member, r);
         },
-        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); },
-        {}, {}});
-    detail::AddStorageKeeping(info_.fields.back(), member);
+        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); }});
+    KeepFieldStorage(member);
     return *this;
   }
 
@@ -113,9 +112,14 @@ template <class T> class TypeBuilder {
           static_cast<T&>(c).*member = std::move(value);
           return std::nullopt;
         },
-        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); },
-        {}, {}});
-    detail::AddStorageKeeping(info_.fields.back(), member);
+        [member](const Component& c) { return FieldCodec<V>::Encode(static_cast<const T&>(c).*member); }});
+    KeepFieldStorage(member);
+    return *this;
+  }
+  // A private list the component fills itself (not a field): a pooled instance's reuse keeps
+  // its storage, so refilling it allocates nothing.
+  template <class X> TypeBuilder& KeepStorage(std::vector<X> T::*member) {
+    info_.keptStorage.push_back(detail::KeepingOf<T, std::vector<X>>([member](T& t) -> std::vector<X>& { return t.*member; }));
     return *this;
   }
   TypeBuilder& Call(std::string name, void (T::*fn)()) {
@@ -139,6 +143,14 @@ template <class T> class TypeBuilder {
   }
 
  private:
+  template <class V> void KeepFieldStorage(V T::*member) {
+    if constexpr (HasFieldStorage<V>) {
+      using Storage = std::remove_reference_t<decltype(FieldStorage<V>::Of(std::declval<V&>()))>;
+      info_.keptStorage.push_back(
+          detail::KeepingOf<T, Storage>([member](T& t) -> Storage& { return FieldStorage<V>::Of(t.*member); }));
+    }
+  }
+
   TypeInfo& info_;
 };
 
@@ -152,12 +164,10 @@ class ComponentTypes {
     info->make = [] { return std::make_unique<T>(); };
     info->remake = [](Component& c, const TypeInfo& type) {
       T* t = static_cast<T*>(&c);
-      for (const FieldInfo& f : type.fields)
-        if (f.keepStorage) f.keepStorage(c);
+      for (const KeptStorage& k : type.keptStorage) k.keep(c);
       std::destroy_at(t);
       std::construct_at(t);
-      for (const FieldInfo& f : type.fields)
-        if (f.giveStorage) f.giveStorage(c);
+      for (const KeptStorage& k : type.keptStorage) k.give(c);
     };
     TypeBuilder<T> builder(*info);
     T::Describe(builder);

@@ -43,6 +43,19 @@ concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
 // Decode returns an error text (what was expected) or nothing on success.
 template <class V, class = void> struct FieldCodec;
 
+// The heap storage inside a field's value: a remade component (a pooled instance's reuse) takes
+// it over from the old one, so that decoding the field again allocates nothing. Text and lists
+// are their own storage; a value type that holds a list names it in a specialization.
+template <class V> struct FieldStorage {};
+template <> struct FieldStorage<std::string> {
+  static std::string& Of(std::string& v) { return v; }
+};
+template <class X> struct FieldStorage<std::vector<X>> {
+  static std::vector<X>& Of(std::vector<X>& v) { return v; }
+};
+template <class V>
+concept HasFieldStorage = requires(V& v) { FieldStorage<V>::Of(v); };
+
 template <> struct FieldCodec<bool> {
   static std::optional<std::string> Decode(const Json& j, bool& v, RefResolver&) {
     if (!j.is_boolean()) return "expected true or false";

@@ -25,8 +25,10 @@ const char* Name(Level level) {
 
 void SetMinimumLevel(Level level) { g_minimum = level; }
 
+bool Enabled(Level level) { return level >= g_minimum; }
+
 void Write(Level level, std::string_view line) {
-  if (level < g_minimum) return;
+  if (!Enabled(level)) return;
 #ifdef __ANDROID__
   // An app's stderr goes nowhere on Android; logcat shows these under the tag "flipstick".
   static constexpr int kPriority[] = {ANDROID_LOG_DEBUG, ANDROID_LOG_INFO, ANDROID_LOG_WARN, ANDROID_LOG_ERROR};

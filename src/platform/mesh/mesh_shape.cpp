@@ -92,6 +92,9 @@ std::optional<std::string> DecodeKind(const Json& j, MeshKind& kind) {
 
 std::optional<std::string> DecodeMeshShape(const Json& j, MeshShape& v) {
   MeshShape out;
+  // The outline is read here first, so that a bad shape leaves the field as it was.
+  thread_local std::vector<Vec2> outline;
+  outline.clear();
   if (j.is_string()) {
     if (auto err = DecodeKind(j, out.kind)) return err;
     v = std::move(out);
@@ -128,19 +131,22 @@ std::optional<std::string> DecodeMeshShape(const Json& j, MeshShape& v) {
       err = Count(value, "rings", out.kind == MeshKind::Torus ? 3 : 2, out.rings);
     } else if (key == "outline") {
       if (!value.is_array() || value.size() < 3) return std::string("\"outline\": expected at least 3 points [x, y]");
-      out.outline.clear();
+      outline.clear();
       for (const Json& point : value) {
         if (!point.is_array() || point.size() != 2 || !point[0].is_number() || !point[1].is_number())
           return std::string("\"outline\": expected points [x, y]");
-        out.outline.emplace_back(point[0].get<float>(), point[1].get<float>());
+        outline.emplace_back(point[0].get<float>(), point[1].get<float>());
       }
     }
     if (err) return err;
   }
   if (out.kind == MeshKind::Extrusion) {
-    if (out.outline.empty()) return std::string("\"outline\": an Extrusion needs an outline of at least 3 points");
-    if (!EnclosesArea(out.outline))
+    if (outline.empty()) return std::string("\"outline\": an Extrusion needs an outline of at least 3 points");
+    if (!EnclosesArea(outline))
       return std::string("\"outline\": expected a polygon that encloses some area");
+    // Only now does the field change: into its own storage, which a revived component keeps.
+    out.outline = std::move(v.outline);
+    out.outline.assign(outline.begin(), outline.end());
   }
   v = std::move(out);
   return std::nullopt;

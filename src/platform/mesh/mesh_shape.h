@@ -69,6 +69,11 @@ std::optional<std::string> DecodeMeshShape(const Json& j, MeshShape& v);
 Json EncodeMeshShape(const MeshShape& v);
 }  // namespace detail
 
+// An extrusion's outline keeps its storage when a pooled component is remade.
+template <> struct FieldStorage<MeshShape> {
+  static std::vector<Vec2>& Of(MeshShape& v) { return v.outline; }
+};
+
 template <> struct FieldCodec<MeshShape> {
   static std::optional<std::string> Decode(const Json& j, MeshShape& v, RefResolver&) {
     return detail::DecodeMeshShape(j, v);

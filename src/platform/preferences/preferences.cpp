@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <chrono>
@@ -431,13 +432,13 @@ bool Preferences::ConnectFile(std::string& error) {
     auto it = values_.find(key);
     if (it == values_.end()) {
       values_.emplace(key, value);
-    } else if (!loaded_ && !pending_.contains(key)) {
+    } else if (!loaded_ && !IsPending(key)) {
       it->second = value;
     }
   }
   for (const auto& [key, value] : values_) {
     const auto it = onDisk.find(key);
-    if (it == onDisk.end() || !SameBits(it->second, value)) pending_.insert(key);
+    if (it == onDisk.end() || !SameBits(it->second, value)) MarkPending(key);
   }
   loaded_ = true;
 
@@ -523,8 +524,16 @@ void Preferences::Put(std::string_view key, PrefValue value) {
   if (it->second.type == PrefType::Float && std::isnan(it->second.f)) {
     Log("'" + it->first + "' is NaN, which cannot be saved; it reads unset after a restart");
   }
-  pending_.insert(it->first);
+  MarkPending(it->first);
   SavePending();
+}
+
+void Preferences::MarkPending(const std::string& key) {
+  if (!IsPending(key)) pending_.push_back(&values_.find(key)->first);
+}
+
+bool Preferences::IsPending(std::string_view key) const {
+  return std::any_of(pending_.begin(), pending_.end(), [&](const std::string* k) { return *k == key; });
 }
 
 bool Preferences::SavePending() {
@@ -567,7 +576,8 @@ bool Preferences::WritePending(std::string& error) {
     return rc == SQLITE_DONE;
   };
   if (!run(begin_)) return fail();
-  for (const std::string& key : pending_) {
+  for (const std::string* pendingKey : pending_) {
+    const std::string& key = *pendingKey;
     const PrefValue& value = values_.find(key)->second;
     // SQLite turns NaN into NULL, which the table refuses; dropping the row makes the key read
     // unset after a restart instead of failing every write after it.

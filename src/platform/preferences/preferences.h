@@ -14,8 +14,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 #include <string_view>
 
 struct sqlite3;
@@ -91,7 +91,11 @@ class Preferences {
   void CloseFile();
 
   PrefMap values_;
-  std::set<std::string, std::less<>> pending_;  // keys whose value in memory is not on disk
+  // Keys whose value in memory is not on disk, each once: values_'s own keys (a map never moves
+  // them, and no key leaves it), so that marking one in play allocates nothing.
+  std::vector<const std::string*> pending_;
+  void MarkPending(const std::string& key);
+  bool IsPending(std::string_view key) const;
   // Whether values_ holds the file's rows; until it does, a reconnect takes the file's value of
   // every key this session has not written.
   bool loaded_ = false;

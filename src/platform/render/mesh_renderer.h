@@ -66,6 +66,8 @@ class MeshRenderer : public Component {
   // Meshes built by code (generated roads); replaces what the shape fields say.
   void SetMesh(const MeshData& data);
   void OnCreate() override;
+  // A prepared instance's mesh is built before play: the revived renderer finds it built.
+  void OnPrepare() override { Rebuild(); }
   const RenderMesh* renderMesh() const { return mesh_.get(); }
   // Equal for equal meshes, so the renderer can share and instance them.
   uint64_t meshKey() const { return key_; }

@@ -38,6 +38,10 @@ class Component : public Tracked {
   // Steps, called by the engine (never by game code):
   // on creation, when the object is first active in the hierarchy, after content fields are set;
   virtual void OnCreate() {}
+  // on an instance the engine prepares ahead of play (Engine::PrepareInstances), which is never
+  // created: work a first OnCreate of the template would do that play cannot change (a mesh
+  // built, a clip loaded), done before play needs it;
+  virtual void OnPrepare() {}
   // once before the first per-frame or per-step call;
   virtual void OnStart() {}
   // every frame and every physics step;

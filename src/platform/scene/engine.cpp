@@ -23,6 +23,12 @@ class RunningScope {
  private:
   Engine* previous_;
 };
+
+// Grows a list's storage to hold `count`, at least doubling it, so that growing by a piece at a
+// time moves it only now and then.
+template <class V> void MakeRoom(V& list, size_t count) {
+  if (list.capacity() < count) list.reserve(std::max(count, 2 * list.capacity()));
+}
 }  // namespace
 
 Engine* Engine::Running() { return running; }
@@ -366,8 +372,14 @@ bool Engine::SwitchScene(const std::string& name) {
   for (Object* root : roots) DestroyTree(*root);
   CompactLists();
   active_->FreeDestroyed();
-  // A reload keeps the pools for the same pieces; another scene has other ones.
-  if (name != active_->name()) pool_.Clear();
+  // A reload keeps the pools for the same pieces, and room for as many objects as the last play
+  // held, so that play grows no list of the scene; another scene has other ones.
+  if (name != active_->name()) {
+    pool_.Clear();
+  } else {
+    next->objects_.reserve(active_->objects_.capacity());
+    next->roots_.reserve(active_->roots_.capacity());
+  }
   active_ = std::move(next);
   routines_.Collect();
   clock_.MarkSceneLoaded();
@@ -381,6 +393,9 @@ bool Engine::SwitchScene(const std::string& name) {
   for (auto& ref : created)
     if (Component* c = ref.get()) Create(*c);
   creatingScene_ = false;
+  // The first frame starts the scene's components from one list while the pieces they lay
+  // queue on the other.
+  MakeRoom(startScratch_, startQueue_.size());
   log::Info("scene \"", name, "\" loaded");
   return true;
 }
@@ -433,6 +448,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
     instance = &pool_.Adopt(std::move(record));
     ++buildCounts_.built;
   }
+  pool_.KeepOneSpare(templateName);
   place(*root);
   // Created after placing, so OnCreate sees the final pose, in the order of the tree (with what
   // placing added). The list is taken first: a creation may change the tree.
@@ -469,9 +485,16 @@ bool Engine::PrepareInstanceOf(const std::string& templateName) {
     pool_.StopPreparing(templateName);
     return false;
   }
-  pool_.Adopt(std::move(record));
+  for (const PooledInstance::Piece& piece : pool_.Adopt(std::move(record)).pieces) piece.component->OnPrepare();
   ++buildCounts_.prepared;
   DestroyTree(*root);
+  // Room in the scene and the start lists for every idle piece to come back at once: taking
+  // them grows no list.
+  const TemplatePool::Totals idle = pool_.idleTotals();
+  MakeRoom(active_->objects_, active_->objects_.size() + idle.objects);
+  MakeRoom(active_->roots_, active_->roots_.size() + idle.instances + 1);
+  MakeRoom(startQueue_, startQueue_.size() + idle.components);
+  MakeRoom(startScratch_, idle.components);
   return true;
 }
 

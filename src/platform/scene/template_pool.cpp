@@ -152,6 +152,13 @@ void TemplatePool::SetWanted(std::string_view templateName, size_t count) {
 
 void TemplatePool::StopPreparing(std::string_view templateName) { EntryOf(templateName).wanted = 0; }
 
+void TemplatePool::KeepOneSpare(std::string_view templateName) {
+  auto it = entries_.find(templateName);
+  if (it == entries_.end()) return;
+  Entry& entry = it->second;
+  if (entry.wanted > 0 && entry.idle.empty()) entry.wanted = std::max(entry.wanted, entry.instances.size() + 1);
+}
+
 const std::string* TemplatePool::Short() const {
   for (const auto& [name, entry] : entries_)
     if (entry.instances.size() < entry.wanted) return &name;
@@ -170,6 +177,17 @@ void TemplatePool::Clear() {
 size_t TemplatePool::idleCount(std::string_view templateName) const {
   auto it = entries_.find(templateName);
   return it == entries_.end() ? 0 : it->second.idle.size();
+}
+
+TemplatePool::Totals TemplatePool::idleTotals() const {
+  Totals totals;
+  for (const auto& [name, entry] : entries_)
+    for (const PooledInstance* instance : entry.idle) {
+      ++totals.instances;
+      totals.objects += instance->parts.size();
+      totals.components += instance->pieces.size();
+    }
+  return totals;
 }
 
 size_t TemplatePool::instanceCount(std::string_view templateName) const {

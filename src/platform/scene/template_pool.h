@@ -104,12 +104,23 @@ class TemplatePool {
   // How many instances of the template to keep (live and idle together): the most asked for.
   void SetWanted(std::string_view templateName, size_t count);
   void StopPreparing(std::string_view templateName);
+  // After an Instantiate of the template: a prepared pool left without an idle instance asks for
+  // one more, which the engine builds in a later frame. A pool that play outgrows is refilled a
+  // piece per frame, up to one more than play has ever held live at once.
+  void KeepOneSpare(std::string_view templateName);
   // The name of a template with fewer instances than wanted, or null.
   const std::string* Short() const;
   // Every record and parked object goes (another scene is loading).
   void Clear();
 
   size_t idleCount(std::string_view templateName) const;
+  // Idle instances, their objects and their components, over every template.
+  struct Totals {
+    size_t instances = 0;
+    size_t objects = 0;
+    size_t components = 0;
+  };
+  Totals idleTotals() const;
   size_t instanceCount(std::string_view templateName) const;
 
  private:

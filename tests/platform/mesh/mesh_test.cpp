@@ -141,26 +141,32 @@ TEST(MeshTest, TooFewSegmentsAreRaisedToTheMinimum) {
 }
 
 // Decoding goes through the field codec as content loading does.
+// Content that names no objects: shapes read as a field would be.
+struct NoObjects : RefResolver {
+  Object* ResolveObject(std::string_view) override { return nullptr; }
+  std::string TypeName(std::type_index) const override { return ""; }
+  const TypeInfo* FindType(std::string_view) const override { return nullptr; }
+};
+
+std::optional<std::string> DecodeShape(const char* text, MeshShape& out) {
+  NoObjects resolver;
+  return FieldCodec<MeshShape>::Decode(Json::parse(text), out, resolver);
+}
+
 TEST(MeshShapeContentTest, ShapesReadFromContentAndErrorsNameTheParameter) {
-  struct NoObjects : RefResolver {
-    Object* ResolveObject(std::string_view) override { return nullptr; }
-    std::string TypeName(std::type_index) const override { return ""; }
-    const TypeInfo* FindType(std::string_view) const override { return nullptr; }
-  } resolver;
-  auto decode = [&](const char* text, MeshShape& out) { return FieldCodec<MeshShape>::Decode(Json::parse(text), out, resolver); };
 
   MeshShape s;
-  ASSERT_FALSE(decode(R"({"shape": "Cylinder", "radius": 0.25, "height": 2, "segments": 8})", s));
+  ASSERT_FALSE(DecodeShape(R"({"shape": "Cylinder", "radius": 0.25, "height": 2, "segments": 8})", s));
   EXPECT_EQ(s.kind, MeshKind::Cylinder);
   EXPECT_EQ(s.radius, 0.25f);
   EXPECT_EQ(s.height, 2.0f);
   EXPECT_EQ(s.segments, 8);
-  ASSERT_FALSE(decode(R"("Sphere")", s));
+  ASSERT_FALSE(DecodeShape(R"("Sphere")", s));
   EXPECT_EQ(s, Shape(MeshKind::Sphere, [](MeshShape&) {}));
   // What is written reads back as the same shape.
   const MeshShape extrusion = Shape(MeshKind::Extrusion, [](MeshShape& e) { e.outline = {{0, 0}, {1, 0}, {0, 1}}; e.depth = 0.2f; });
   MeshShape back;
-  ASSERT_FALSE(FieldCodec<MeshShape>::Decode(FieldCodec<MeshShape>::Encode(extrusion), back, resolver));
+  ASSERT_FALSE(DecodeShape(FieldCodec<MeshShape>::Encode(extrusion).dump().c_str(), back));
   EXPECT_EQ(back, extrusion);
 
   struct Case { const char* json; const char* error; };
@@ -177,10 +183,31 @@ TEST(MeshShapeContentTest, ShapesReadFromContentAndErrorsNameTheParameter) {
   };
   for (const Case& c : errors) {
     MeshShape untouched;
-    const auto err = decode(c.json, untouched);
+    const auto err = DecodeShape(c.json, untouched);
     ASSERT_TRUE(err) << c.json;
     EXPECT_NE(err->find(c.error), std::string::npos) << c.json << " -> " << *err;
     EXPECT_EQ(untouched, MeshShape{}) << c.json;
+  }
+}
+
+// A field's outline is read into the storage it has (a pooled component's kept one), and a bad
+// shape leaves the field as it was.
+TEST(MeshShapeContentTest, AnOutlineIsReadIntoItsFieldsStorageAndABadShapeLeavesTheFieldAsItWas) {
+
+  MeshShape field;
+  ASSERT_FALSE(DecodeShape(R"({"shape": "Extrusion", "outline": [[0, 0], [2, 0], [2, 1], [1, 2], [0, 1]]})", field));
+  const Vec2* storage = field.outline.data();
+  ASSERT_FALSE(DecodeShape(R"({"shape": "Extrusion", "outline": [[0, 0], [1, 0], [0, 1]], "depth": 3})", field));
+  EXPECT_EQ(field.outline, (std::vector<Vec2>{{0, 0}, {1, 0}, {0, 1}}));
+  EXPECT_EQ(field.outline.data(), storage);
+  EXPECT_EQ(field.depth, 3.0f);
+
+  const MeshShape before = field;
+  for (const char* bad : {R"({"shape": "Extrusion", "outline": [[0, 0], [1, 1], [2, 2]]})",
+                          R"({"shape": "Extrusion", "outline": [[0, 0], [1, 0], [1, 1], [0]]})",
+                          R"({"shape": "Extrusion", "outline": [[0, 0], [1, 0], [1, 1]], "depth": -1})"}) {
+    ASSERT_TRUE(DecodeShape(bad, field)) << bad;
+    EXPECT_EQ(field, before) << bad;
   }
 }
 

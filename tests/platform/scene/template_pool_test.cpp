@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/mesh/mesh_shape.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/probe.h"
 #include "support/engine_fixture.h"
@@ -22,6 +23,28 @@ class Tally : public Component {
   int frames = 0;
   void OnFrame() override { ++frames; }
   static void Describe(TypeBuilder<Tally>& t) { t.Field("start", &Tally::start).Field("partner", &Tally::partner); }
+};
+
+// Lists of its own that it fills as it starts, and a mesh shape with an outline from content.
+class Gatherer : public Component {
+ public:
+  MeshShape shape;
+  void OnStart() override {
+    for (Transform* child : transform().children()) children_.push_back(&child->object());
+  }
+  const std::vector<Object*>& children() const { return children_; }
+  static void Describe(TypeBuilder<Gatherer>& t) { t.Field("shape", &Gatherer::shape).KeepStorage(&Gatherer::children_); }
+
+ private:
+  std::vector<Object*> children_;
+};
+
+// Journals what is done ahead of play apart from what play does.
+class Readied : public Component {
+ public:
+  void OnPrepare() override { Journal().push_back("readied.prepare"); }
+  void OnCreate() override { Journal().push_back("readied.create"); }
+  static void Describe(TypeBuilder<Readied>&) {}
 };
 
 constexpr const char* kPiece = R"({
@@ -43,9 +66,15 @@ class TemplatePoolTest : public EngineTest {
     WriteScene("Field", R"({"objects": [{"name": "Ground"}]})");
     WriteScene("Other", R"({"objects": [{"name": "Sky"}]})");
     WriteTemplate("Piece", kPiece);
+    WriteTemplate("Gathering", R"({"name": "Gathering",
+      "components": [{"type": "Gatherer", "shape": {"shape": "Extrusion", "outline": [[0, 0], [2, 0], [2, 1], [0, 1]]}}],
+      "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]})");
+    WriteTemplate("Ready", R"({"name": "Ready", "components": [{"type": "Readied"}]})");
     StartEngine();
     engine_->types().Register<Tally>("Tally");
     engine_->types().Register<Probe>("Probe");
+    engine_->types().Register<Gatherer>("Gatherer");
+    engine_->types().Register<Readied>("Readied");
     ASSERT_TRUE(engine_->LoadSceneNow("Field"));
     Journal().clear();
   }
@@ -181,6 +210,73 @@ TEST_F(TemplatePoolTest, PreparedInstancesAreBuiltOnePerFrameAndCreatedOnlyWhenT
   EXPECT_EQ(Kept(), 3u);
   EXPECT_THAT(Journal(), ElementsAre("arm.create"));
   EXPECT_EQ(taken->GetComponent<Tally>()->start, 5);
+}
+
+// Play may hold more live at once than was asked for: a prepared pool left without an idle
+// instance is refilled a piece per frame, while a pool nobody prepared is left alone.
+TEST_F(TemplatePoolTest, APreparedPoolThatRunsDryGetsASpareInALaterFrame) {
+  engine_->PrepareInstances("Piece", 1);
+  Frames(2);
+  ASSERT_EQ(Kept(), 1u);
+  ASSERT_NE(Piece(), nullptr);
+  EXPECT_EQ(Idle(), 0u);
+  EXPECT_EQ(Kept(), 1u);
+  Frames(1);
+  EXPECT_EQ(Kept(), 2u);
+  EXPECT_EQ(Idle(), 1u);
+  Frames(3);
+  EXPECT_EQ(Kept(), 2u);  // one spare, not more
+  // Taken twice within a frame: the second is built there, and two spares follow.
+  ASSERT_NE(Piece(), nullptr);
+  ASSERT_NE(Piece(), nullptr);
+  EXPECT_EQ(Kept(), 3u);
+  Frames(3);
+  EXPECT_EQ(Kept(), 4u);
+  EXPECT_EQ(Idle(), 1u);
+
+  ASSERT_NE(engine_->Instantiate("Ready", Vec3(0.0f), kIdentityRotation), nullptr);
+  Frames(3);
+  EXPECT_EQ(engine_->templatePool().instanceCount("Ready"), 1u);
+  EXPECT_EQ(engine_->templatePool().idleCount("Ready"), 0u);
+}
+
+// What a first creation would build that play cannot change is done as an instance is prepared;
+// the instance is created only when play takes it.
+TEST_F(TemplatePoolTest, APreparedInstanceIsPreparedAheadAndCreatedWhenTaken) {
+  ASSERT_NE(engine_->Instantiate("Ready", Vec3(0.0f), kIdentityRotation), nullptr);
+  EXPECT_THAT(Journal(), ElementsAre("readied.create"));  // built in play: nothing ahead
+  Journal().clear();
+  engine_->PrepareInstances("Ready", 2);
+  Frames(3);
+  EXPECT_THAT(Journal(), ElementsAre("readied.prepare"));  // the one live counts
+  ASSERT_NE(engine_->Instantiate("Ready", Vec3(0.0f), kIdentityRotation), nullptr);
+  EXPECT_THAT(Journal(), ElementsAre("readied.prepare", "readied.create"));
+}
+
+// A revived component's lists, its own and its fields', come back empty in the storage the last
+// one had: filling them again allocates nothing. Their contents are the template's, not play's.
+TEST_F(TemplatePoolTest, ARevivedComponentKeepsTheStorageOfItsListsButNotTheirContents) {
+  Object* first = engine_->Instantiate("Gathering", Vec3(0.0f), kIdentityRotation);
+  ASSERT_NE(first, nullptr);
+  Frames(1);
+  Gatherer* gatherer = first->GetComponent<Gatherer>();
+  ASSERT_EQ(gatherer->children().size(), 3u);
+  const Object* const* gathered = gatherer->children().data();
+  const Vec2* outline = gatherer->shape.outline.data();
+  gatherer->shape.outline.assign(4, Vec2(9.0f));  // play changes the field, in place
+  engine_->Destroy(first);
+  Frames(1);
+
+  Object* again = engine_->Instantiate("Gathering", Vec3(0.0f), kIdentityRotation);
+  ASSERT_EQ(again, first);
+  Gatherer* revived = again->GetComponent<Gatherer>();
+  EXPECT_TRUE(revived->children().empty());
+  EXPECT_EQ(revived->shape.outline, (std::vector<Vec2>{{0, 0}, {2, 0}, {2, 1}, {0, 1}}));
+  EXPECT_EQ(revived->shape.outline.data(), outline);
+  Frames(1);
+  ASSERT_EQ(revived->children().size(), 3u);
+  EXPECT_EQ(revived->children().data(), gathered);
+  EXPECT_EQ(revived->children()[0], &again->transform().Find("A")->object());
 }
 
 // A reload of the scene (a restart) reuses the pieces its last play left; another scene starts
