@@ -8,7 +8,9 @@
 // and the restart frames' (mean and worst). Heap allocations per frame of play over the minute
 // and over its steady state (from 10 s on, once the template pools hold what play asked them
 // to prepare), Bullet's own allocations apart (`bullet_`); frames that load a scene (the
-// restart, the steps of the copy it swaps in) are counted apart, per restart.
+// restart, the steps of the copy it swaps in) are counted apart, per restart. Each mode also
+// prints a checksum of every body's pose in every frame: two builds that print the same
+// checksums play the same minute bit for bit.
 //
 // FLIPSTICK_FRAME_LIST=1 lists every frame over 0.1 ms with what it did. Under callgrind,
 // FLIPSTICK_CALLGRIND_FRAMES=N,M dumps the instruction counts of those frames on their own:
@@ -17,8 +19,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +38,7 @@
 #include "platform/app/application.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics_system.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/preferences/preferences.h"
 #include "platform/scene/engine.h"
 #include "platform/window/presentation.h"
@@ -125,6 +130,27 @@ class ScriptedPlayer {
   int throws_ = 0;
 };
 
+// A checksum of every body's pose bits in every frame: the same on two builds only when play
+// is the same bit for bit (the throw and restart counts see only large changes).
+class PlayChecksum {
+ public:
+  void Add(const Scene& scene) {
+    scene.ForEachObject([&](const Object& o) {
+      if (!o.activeInHierarchy() || !o.GetComponent<RigidBody>()) return;
+      const Vec3 position = o.transform().position();
+      const Quat rotation = o.transform().rotation();
+      uint32_t bits[7];
+      std::memcpy(bits, &position, sizeof position);
+      std::memcpy(bits + 3, &rotation, sizeof rotation);
+      for (uint32_t b : bits) value_ = (value_ ^ b) * 1099511628211ull;  // FNV-1a over the words
+    });
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 1469598103934665603ull;
+};
+
 bool PlayEnded() {
   const MatchManager* match = MatchManager::Instance();
   const ThrowObject* player = match ? match->player() : nullptr;
@@ -187,7 +213,10 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   std::vector<double> frameTimes;  // filled outside the counted allocations
   std::vector<FrameRecord> records(kFramesPerRun);
   const std::vector<int> dumped = CallgrindFrames();
+  uint64_t firstChecksum = 0;
+  bool runsAlike = true;  // every run of the minute plays the same
   for (auto _ : state) {
+    PlayChecksum checksum;
     Random::Seed(1);
     HeadlessGame game(scene);
     if (!game.loaded) {
@@ -255,7 +284,10 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       runSeconds += took;
       worst = std::max(worst, took);
       frameTimes.push_back(took);
+      checksum.Add(engine.activeScene());
     }
+    if (frames == 0) firstChecksum = checksum.value();
+    runsAlike = runsAlike && checksum.value() == firstChecksum;
     throws += player.throws();
     seconds += runSeconds;
     frames += kFramesPerRun;
@@ -297,6 +329,9 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     state.counters["worst_restart_frame_cpu_us"] = worstRestartCpu * 1e6;
   }
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
+  // Printed whole: a counter would be rounded to a few digits.
+  std::printf("%s play checksum %016llx%s\n", scene, static_cast<unsigned long long>(firstChecksum),
+              runsAlike ? "" : " (runs of the minute played differently)");
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
   if (std::getenv("FLIPSTICK_FRAME_LIST")) {
     // Every frame over a tenth of a millisecond, for finding what makes them cost.

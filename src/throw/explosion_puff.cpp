@@ -10,8 +10,8 @@ namespace flipstick {
 
 void ExplosionPuff::OnStart() {
   for (Transform* child : transform().children()) {
-    const MeshRenderer* look = child->object().GetComponent<MeshRenderer>();
-    pieces_.push_back({&child->object(), child->localPosition(), child->localScale(), look ? look->color.a : 1.0f});
+    MeshRenderer* look = child->object().GetComponent<MeshRenderer>();
+    pieces_.push_back({&child->object(), look, child->localPosition(), child->localScale(), look ? look->color.a : 1.0f});
   }
   engine().Destroy(&object(), lifetime);
 }
@@ -28,7 +28,7 @@ void ExplosionPuff::OnFrame() {
     const Vec3 direction = length > 1e-4f ? piece.position / length : Vec3(0.0f, 1.0f, 0.0f);
     o->transform().set_localPosition(piece.position + direction * (spread * out));
     o->transform().set_localScale(piece.scale * (1.0f + 0.6f * out) * (1.0f - t * t));
-    if (MeshRenderer* look = o->GetComponent<MeshRenderer>()) look->color.a = piece.alpha * (1.0f - t);
+    if (MeshRenderer* look = piece.look.get()) look->color.a = piece.alpha * (1.0f - t);
   }
 }
 

@@ -9,6 +9,8 @@
 
 namespace flipstick {
 
+class MeshRenderer;
+
 class ExplosionPuff : public Component {
  public:
   float lifetime = 1.0f;  // seconds until the puff is gone
@@ -21,6 +23,7 @@ class ExplosionPuff : public Component {
  private:
   struct Piece {
     Ref<Object> object;
+    Ref<MeshRenderer> look;  // found once: the fade sets its alpha every frame
     Vec3 position;
     Vec3 scale;
     float alpha;

@@ -20,10 +20,24 @@ namespace {
 constexpr float kFloorFacing = 0.5f;
 }  // namespace
 
+namespace {
+// A sibling component kept by reference: looked up again once it is destroyed or elsewhere.
+template <class T> T* Sibling(const Component& self, Ref<T>& kept) {
+  T* found = kept.get();
+  if (found && !found->destroying() && &found->object() == &self.object()) return found;
+  found = self.GetComponent<T>();
+  kept = found;
+  return found;
+}
+}  // namespace
+
+ThrowObject* LandingBounce::Thrown() { return Sibling(*this, thrown_); }
+RigidBody* LandingBounce::Body() { return Sibling(*this, body_); }
+
 void LandingBounce::OnContactBegin(const Contact& contact) {
   if (!contact.otherObject || !contact.CompareTag(tags::kMainObject)) return;
-  ThrowObject* thrown = GetComponent<ThrowObject>();
-  RigidBody* body = GetComponent<RigidBody>();
+  ThrowObject* thrown = Thrown();
+  RigidBody* body = Body();
   if (!thrown || !body || body->isKinematic() || !thrown->LandingAfterThrow()) return;
   touchedSurface_ = true;
 
@@ -56,8 +70,8 @@ void LandingBounce::OnContactBegin(const Contact& contact) {
 }
 
 void LandingBounce::Settle() {
-  ThrowObject* thrown = GetComponent<ThrowObject>();
-  RigidBody* body = GetComponent<RigidBody>();
+  ThrowObject* thrown = Thrown();
+  RigidBody* body = Body();
   bool onStickingPart = false;
   for (const Ref<ContactPart>& part : thrown->contactParts())
     if (const ContactPart* p = part.get()) onStickingPart = onStickingPart || p->PointsDown();
@@ -78,8 +92,8 @@ void LandingBounce::Settle() {
 }
 
 void LandingBounce::OnPhysicsStep() {
-  ThrowObject* thrown = GetComponent<ThrowObject>();
-  const RigidBody* body = GetComponent<RigidBody>();
+  ThrowObject* thrown = Thrown();
+  const RigidBody* body = Body();
   if (!thrown || !body || !thrown->LandingAfterThrow()) {
     touchedSurface_ = false;  // stuck (or spent): the next throw starts afresh
     tippedOver_ = false;

@@ -13,6 +13,9 @@
 
 namespace flipstick {
 
+class RigidBody;
+class ThrowObject;
+
 class LandingBounce : public Component {
  public:
   float restitution = 0.3f;      // share of the speed into the surface it bounces back with
@@ -29,6 +32,13 @@ class LandingBounce : public Component {
  private:
   // Comes to rest where it is: stuck, or tipped over first when it stands on a wrong end.
   void Settle();
+  // The object's thrown-object and body components, found once (this runs every physics step)
+  // and again only when one has gone.
+  ThrowObject* Thrown();
+  RigidBody* Body();
+
+  Ref<ThrowObject> thrown_;
+  Ref<RigidBody> body_;
 
   bool touchedSurface_ = false;  // met a landing surface since it last stuck
   bool tippedOver_ = false;      // knocked off a wrong end since it last stuck

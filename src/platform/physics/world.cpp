@@ -99,13 +99,7 @@ void PoseChain::Capture(const Transform& from, const Transform* stop) {
 
 PoseChain::Status PoseChain::Link::Compare() const {
   if (transform->parent() != parent) return Status::Reparented;
-  // Bit for bit: cheaper than comparing floats one by one, and any write that changes a bit
-  // (even -0 for 0) is a move worth following.
-  if (std::memcmp(&transform->localPosition(), &position, sizeof(Vec3)) != 0 ||
-      std::memcmp(&transform->localRotation(), &rotation, sizeof(Quat)) != 0 ||
-      std::memcmp(&transform->localScale(), &scale, sizeof(Vec3)) != 0)
-    return Status::Moved;
-  return Status::Same;
+  return Same() ? Status::Same : Status::Moved;
 }
 
 PoseChain::Status PoseChain::Compare() const {
@@ -294,11 +288,10 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
   c.builtScale = t.lossyScale();
   if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
     const Vec3 half = glm::max(glm::abs(box->size() * scale) * 0.5f, Vec3(kMinimumHalfExtent));
-    auto shape = std::make_unique<btBoxShape>(ToBt(half));
+    btBoxShape& shape = c.shape.makeBox(ToBt(half));
     // A box keeps its outer size; a smaller margin keeps small boxes' corners sharp.
-    shape->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+    shape.setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
     c.volume = 8.0f * half.x * half.y * half.z;
-    c.shape = std::move(shape);
     pose = Pose(t.TransformPoint(box->center()), t.rotation());
     return true;
   }
@@ -312,7 +305,7 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
     auto hull = std::make_unique<btConvexHullShape>(&mesh.hull[0].x(), static_cast<int>(mesh.hull.size()),
                                                     static_cast<int>(sizeof(btVector3)));
     hull->setMargin(kHullMargin);
-    c.shape = std::move(hull);
+    c.shape.own(std::move(hull));
     return true;
   }
   c.vertices = mesh.positions;
@@ -321,7 +314,7 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
   c.triangles = std::make_unique<btTriangleIndexVertexArray>(
       static_cast<int>(c.indices.size() / 3), reinterpret_cast<int*>(c.indices.data()), static_cast<int>(3 * sizeof(uint32_t)),
       static_cast<int>(c.vertices.size()), &c.vertices[0].x, static_cast<int>(sizeof(Vec3)));
-  c.shape = std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
+  c.shape.own(std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true));
   return true;
 }
 
@@ -329,7 +322,7 @@ void World::BuildStatic(ColliderRecord& c) {
   TakeOut(c);
   btTransform pose;
   if (!MakeShape(c, false, pose)) return;
-  c.object = std::make_unique<btCollisionObject>();
+  c.object.make();
   c.object->setCollisionShape(c.shape.get());
   c.object->setWorldTransform(pose);
   c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
@@ -357,22 +350,23 @@ void World::MoveStatic(ColliderRecord& c) {
 
 void World::WakeTouching(const btCollisionObject* object) {
   // Whatever touches the object overlaps its bounds where it was (the broadphase still holds
-  // them) or where it is now; the broadphase finds those bodies without a walk over every
-  // contact of the world, which a prop that moves every step would pay each time.
-  struct Waker : btBroadphaseAabbCallback {
-    bool process(const btBroadphaseProxy* proxy) override {
-      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (BodyRecord* b = BodyOf(o); b && b->body && !b->kinematic) b->body->activate(true);
-      return true;
-    }
-  } waker;
+  // them) or where it is now. Only bodies wake, and they are few, so each body's box in the
+  // broadphase tree is tested: the same bodies a search of the whole tree would find (a tree
+  // box holds the boxes below it), without walking the statics' tree for a prop that moves
+  // every step.
   btVector3 lo, hi;
   object->getCollisionShape()->getAabb(object->getWorldTransform(), lo, hi);
   if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle()) {
     lo.setMin(proxy->m_aabbMin);
     hi.setMax(proxy->m_aabbMax);
   }
-  broadphase_->aabbTest(lo, hi, waker);
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+  for (const auto& bp : bodies_) {
+    btRigidBody* body = bp->body.get();
+    if (!body || bp->kinematic) continue;
+    const auto* proxy = static_cast<const btDbvtProxy*>(body->getBroadphaseHandle());
+    if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, bounds)) body->activate(true);
+  }
 }
 
 void World::TakeOut(ColliderRecord& c) {
@@ -461,7 +455,7 @@ void World::BuildBody(BodyRecord& b) {
 
   // Mass spreads over the solid parts by volume; the body's frame is their principal frame.
   const float mass = std::max(rb.mass_, 1e-6f);
-  b.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.parts.size()));
+  b.compound.make(false, static_cast<int>(b.parts.size()));
   btVector3 inertia = b.unitInertia = btVector3(1.0f, 1.0f, 1.0f) / 6.0f;
   b.principal.setIdentity();
   if (b.parts.size() == 1) {
@@ -497,8 +491,7 @@ void World::BuildBody(BodyRecord& b) {
   info.m_angularDamping = 0.0f;
   info.m_linearSleepingThreshold = kSleepLinear;
   info.m_angularSleepingThreshold = kSleepAngular;
-  b.body = std::make_unique<btRigidBody>(info);
-  btRigidBody& body = *b.body;
+  btRigidBody& body = b.body.make(info);
   body.setUserIndex(kBodyObject);
   body.setUserPointer(&b);
   // No world gravity and no gyroscopic term: BeforeStep owns every velocity change, so a
@@ -519,7 +512,7 @@ void World::BuildBody(BodyRecord& b) {
       const float radius = std::min({half.x(), half.y(), half.z()});
       if (radius > 0.0f) {
         b.innerRadius = radius;
-        b.sweep = std::make_unique<btSphereShape>(radius * 0.9f);
+        b.sweep.make(radius * 0.9f);
       }
     }
   }
@@ -527,12 +520,12 @@ void World::BuildBody(BodyRecord& b) {
   ApplyFactors(b);
 
   if (!b.triggers.empty()) {
-    b.triggerCompound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.triggers.size()));
+    b.triggerCompound.make(false, static_cast<int>(b.triggers.size()));
     for (ColliderRecord* c : b.triggers) {
       b.triggerCompound->addChildShape(c->local, c->shape.get());
       c->role = ColliderRecord::Role::Trigger;
     }
-    b.triggerObject = std::make_unique<btCollisionObject>();
+    b.triggerObject.make();
     b.triggerObject->setCollisionShape(b.triggerCompound.get());
     b.triggerObject->setWorldTransform(body.getWorldTransform());
     b.triggerObject->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -674,7 +667,12 @@ void World::Sync() {
       __builtin_prefetch(reinterpret_cast<const char*>(ahead->sceneObject) + 64);
       __builtin_prefetch(reinterpret_cast<const char*>(ahead->sceneObject) + 128);
     }
-    SyncCollider(*colliders_[i]);
+    ColliderRecord& c = *colliders_[i];
+    if (Quiet(c)) {
+      c.chainStatus = PoseChain::Status::Same;  // as SyncCollider would find it
+      continue;
+    }
+    SyncCollider(c);
   }
   if (newColliders_) {
     ResolveOwners(false);

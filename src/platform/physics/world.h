@@ -5,10 +5,17 @@
 // velocity changes, steps Bullet once by the fixed step, writes poses back and lists the
 // contact and trigger pairs that began touching.
 //
+// A static collider whose transform moves (the road's sliding and turning props) stays a
+// static object: it is put in its new place, its bounds follow and the bodies near it wake. It
+// carries no velocity into contacts, which is how those props push; a kinematic body would hand
+// its speed to what it touches and play differently. A collider with nothing to do costs one
+// inline check a step (Quiet).
+//
 // One Bullet world serves the loaded scenes (the active one and the objects kept across
 // loads). A scene load tears it down and builds a fresh one from the surviving components, so
 // a scene behaves the same whatever was loaded before it.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -16,7 +23,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "core/math.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/kept_object.h"
 #include "platform/scene/handle.h"
+#include "platform/scene/transform.h"
 
 namespace flipstick {
 class BoxCollider;
@@ -41,6 +51,12 @@ class PoseChain {
   enum class Status { Same, Moved, Reparented };
   void Capture(const Transform& from, const Transform* stop);
   Status Compare() const;
+  // Compare() == Same, without a call for the usual chain of one link: asked of every
+  // collider every step.
+  bool Unchanged() const {
+    if (!first_.transform) return true;
+    return rest_.empty() ? first_.Same() : Compare() == Status::Same;
+  }
 
  private:
   struct Link {
@@ -50,6 +66,13 @@ class PoseChain {
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 scale{1.0f};
     Status Compare() const;
+    bool Same() const {
+      // Bit for bit: cheaper than comparing floats one by one, and any write that changes a
+      // bit (even -0 for 0) is a move worth following.
+      return transform->parent() == parent && std::memcmp(&transform->localPosition(), &position, sizeof(Vec3)) == 0 &&
+             std::memcmp(&transform->localRotation(), &rotation, sizeof(Quat)) == 0 &&
+             std::memcmp(&transform->localScale(), &scale, sizeof(Vec3)) == 0;
+    }
   };
   // Most chains are one link (a root object, or a part right under its body): kept inline,
   // so checking every collider each step touches little memory.
@@ -74,31 +97,32 @@ struct ColliderRecord {
   Role role = Role::Out;
   bool builtTrigger = false;
   uint32_t builtVersion = 0;
-  std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> triangles;  // a triangle mesh's view of the two below
   std::vector<Vec3> vertices;
   std::vector<uint32_t> indices;
-  std::unique_ptr<btCollisionObject> object;  // Static role
   btTransform local = btTransform::getIdentity();  // Solid, Trigger: in the body's centre-of-mass frame
   PoseChain chain;  // up to the body's object, or to the root when static
   PoseChain::Status chainStatus = PoseChain::Status::Same;
   bool ownerUnknown = true;  // new: which body it belongs to is found at the next step
   Vec3 builtScale{1.0f};  // the object's world scale the shape was built for
   float volume = 0.0f;    // Solid: its share of the body's mass
+  // Last, away from what every step reads (the object goes before the shape it holds).
+  KeptShape shape;
+  Kept<btCollisionObject> object;  // Static role
 
-  // As new, keeping the storage of its lists.
+  // As new, keeping the storage of its lists and Bullet objects.
   void Clear();
 };
 
 struct BodyRecord {
   RigidBody* component = nullptr;
   uint64_t order = 0;
-  std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btRigidBody> body;  // in the world whenever it exists
+  Kept<btCompoundShape> compound;
+  Kept<btRigidBody> body;  // in the world whenever it exists
   // The triggers ride in one collision object that follows the body (Bullet's response flag
   // is per object, so they cannot share the body's).
-  std::unique_ptr<btCompoundShape> triggerCompound;
-  std::unique_ptr<btCollisionObject> triggerObject;
+  Kept<btCompoundShape> triggerCompound;
+  Kept<btCollisionObject> triggerObject;
   std::vector<ColliderRecord*> parts;     // by child index in `compound`
   std::vector<ColliderRecord*> triggers;  // by child index in `triggerCompound`
   btTransform principal = btTransform::getIdentity();  // centre-of-mass frame in the object's frame
@@ -107,7 +131,7 @@ struct BodyRecord {
   PoseChain chain;  // the object up to the root
   Vec3 builtScale{1.0f};
   bool kinematic = false;
-  std::unique_ptr<btSphereShape> sweep;  // fits inside the body: swept along fast steps
+  Kept<btSphereShape> sweep;  // fits inside the body: swept along fast steps
   float innerRadius = 0.0f;               // of the largest sphere its bounds hold
   bool shapeDirty = true;  // rebuild before the next step
   bool partsMoved = false;
@@ -116,7 +140,7 @@ struct BodyRecord {
   Vec3 stepAngularVelocity{0.0f};
   btVector3 stepStart{0, 0, 0};  // the centre of mass as this step began
 
-  // As new, keeping the storage of its lists.
+  // As new, keeping the storage of its lists and Bullet objects.
   void Clear();
 };
 
@@ -180,6 +204,13 @@ class World {
   void CreateBulletWorld();
   void DestroyBulletWorld();
   void Sync();
+  // Nothing for the step to do: in the world and wanted there as built, and not moved; or out
+  // of it and not wanted. Inline: asked of every collider every step.
+  static bool Quiet(const ColliderRecord& c) {
+    const bool wanted = c.component->isActiveAndEnabled();
+    if (c.role == ColliderRecord::Role::Out) return !wanted;
+    return wanted && c.builtVersion == c.component->version_ && c.builtTrigger == c.component->isTrigger_ && c.chain.Unchanged();
+  }
   // What a collider needs before the step, from its component and transforms.
   void SyncCollider(ColliderRecord& c);
   // Finds the body of every collider (`all`), or of the new ones only.

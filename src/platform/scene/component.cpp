@@ -16,10 +16,6 @@ void Component::set_enabled(bool enabled) {
   if (enabled && object_) engine().ComponentEnabled(*this);
 }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroying_ && object_->activeInHierarchy();
-}
-
 RoutineId Component::StartRoutine(Routine routine) {
   if (destroying_ || !object_->activeInHierarchy()) return {};  // dropped: nothing would run it
   return engine().routines().Start(std::move(routine), handle());

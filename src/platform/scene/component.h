@@ -28,6 +28,8 @@ class Component : public Tracked {
   void set_enabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
   bool isActiveAndEnabled() const;
+  // Destroyed, and gone at the end of the frame: GetComponent no longer finds it.
+  bool destroying() const { return destroying_; }
 
   template <class T> T* GetComponent() const;
 
@@ -80,4 +82,6 @@ class Component : public Tracked {
 
 namespace flipstick {
 template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+// Inline: the physics world asks it of every collider every step.
+inline bool Component::isActiveAndEnabled() const { return enabled_ && !destroying_ && object_->activeInHierarchy(); }
 }  // namespace flipstick

@@ -17,8 +17,9 @@ template <class Fn> void ForEachCanvasTree(Engine& engine, Fn&& fn) {
   int n = 0;
   for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
     scene->ForEachObject([&](Object& o) {
-      if (n < 16 && o.activeInHierarchy())
-        if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled() && !o.transform().parent()) canvases[n++] = c;
+      // Only a root is a screen's canvas: the component lookup is left for those.
+      if (n < 16 && o.activeInHierarchy() && !o.transform().parent())
+        if (Canvas* c = o.GetComponent<Canvas>(); c && c->enabled()) canvases[n++] = c;
     });
   // A stable insertion sort: std::stable_sort takes a heap buffer at every press.
   for (int i = 1; i < n; ++i)
