@@ -1,16 +1,27 @@
 // Game logic plus physics of each offline mode, headless, with the shipped content: one minute
 // of game time (3600 frames of 1/60 s) of endless play by a scripted player who swipes through
 // the engine's input queue whenever the object is ready, and restarts the scene when the play
-// ends. Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame, with heap
-// allocations per frame over the minute and over its steady state (from 10 s on, once the
-// template pools hold what play asked them to prepare); Bullet's own allocations are counted
-// apart (`bullet_`). The restarts' scene loads are not in the frame figures; they are timed on
-// their own (mean and worst). Each mode also prints a checksum of every body's pose in every
-// frame: two builds that print the same checksums play the same minute bit for bit.
+// ends, as the restart button does: the load runs at the end of that frame and is part of it.
+// Reported per 60 Hz frame: the mean, the 99th percentile and the worst frame (wall clock, so
+// a busy machine's preemption shows), and since runs with one seed play the same frames, each
+// frame's least thread CPU time over the runs: the worst of those with what that frame did,
+// and the restart frames' (mean and worst). Heap allocations per frame of play over the minute
+// and over its steady state (from 10 s on, once the template pools hold what play asked them
+// to prepare), Bullet's own allocations apart (`bullet_`); frames that load a scene (the
+// restart, the steps of the copy it swaps in) are counted apart, per restart. Each mode also
+// prints a checksum of every body's pose in every frame: two builds that print the same
+// checksums play the same minute bit for bit.
+//
+// FLIPSTICK_FRAME_LIST=1 lists every frame over 0.1 ms with what it did. Under callgrind,
+// FLIPSTICK_CALLGRIND_FRAMES=N,M dumps the instruction counts of those frames on their own:
+//   FLIPSTICK_CALLGRIND_FRAMES=0,1762 valgrind --tool=callgrind bench_gameplay --benchmark_filter=Racing
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -35,6 +46,12 @@
 
 #include "allocation_counter.h"
 #include "bullet_allocation_counter.h"
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FLIPSTICK_HAS_CALLGRIND 1
+#else
+#define FLIPSTICK_HAS_CALLGRIND 0
+#endif
 #include "scratch_dir.h"
 
 namespace flipstick {
@@ -140,14 +157,62 @@ bool PlayEnded() {
   return player && player->state == PlayerState::Ended;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What one frame of the scripted minute did and cost. Runs with one seed play the same frames,
+// so each frame's cost is kept as its least over the runs: what is left is the frame's own
+// work, not the preemption of a busy machine.
+struct FrameRecord {
+  double cpu = 1e9;   // thread CPU seconds, least over the runs
+  double wall = 1e9;  // seconds, least over the runs
+  bool restart = false;     // the scene was loaded again at the end of this frame
+  bool afterLoad = false;   // the first frame of a freshly loaded scene
+  uint64_t built = 0, prepared = 0, revived = 0;  // template instances made in the frame
+  uint64_t reloadSteps = 0;  // steps of building the copy of the scene a restart swaps in
+  // Scene loading: the restart's load, or building the copy for the next one.
+  bool loading() const { return restart || reloadSteps > 0; }
+};
+
+std::string Describe(int index, const FrameRecord& r) {
+  std::string what = "frame " + std::to_string(index) + ":";
+  if (r.restart) what += " restart load,";
+  if (r.afterLoad) what += " first frame after a load,";
+  what += " " + std::to_string(r.built) + " built, " + std::to_string(r.prepared) + " prepared, " +
+          std::to_string(r.revived) + " revived";
+  if (r.reloadSteps > 0) what += ", a step of the copy for a restart";
+  return what;
+}
+
+// Frames whose instruction counts callgrind is to report, from FLIPSTICK_CALLGRIND_FRAMES
+// ("12,345"): run under `valgrind --tool=callgrind`, each such frame (its scene load included)
+// is dumped on its own, named "frame N".
+std::vector<int> CallgrindFrames() {
+  std::vector<int> frames;
+  const char* list = std::getenv("FLIPSTICK_CALLGRIND_FRAMES");
+  for (const char* p = list; p && *p;) {
+    char* end = nullptr;
+    const long f = std::strtol(p, &end, 10);
+    if (end == p) break;
+    frames.push_back(static_cast<int>(f));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return frames;
+}
+
 void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
+  long long loadAllocations = 0, playFrames = 0;
   long long bulletAllocations = 0, steadyBulletAllocations = 0;
   CountBulletAllocations();
-  double loadSeconds = 0.0, worstLoad = 0.0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
+  std::vector<FrameRecord> records(kFramesPerRun);
+  const std::vector<int> dumped = CallgrindFrames();
   uint64_t firstChecksum = 0;
   bool runsAlike = true;  // every run of the minute plays the same
   for (auto _ : state) {
@@ -162,30 +227,59 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     ScriptedPlayer player(engine, swipe);
     int endedFor = 0;
     double runSeconds = 0.0;
+    bool afterLoad = true;
     for (int f = 0; f < kFramesPerRun; ++f) {
-      if (PlayEnded() && ++endedFor > kFramesBeforeRestart) {
-        const Clock::time_point loadStart = Clock::now();
-        engine.LoadSceneNow(scene);  // a swipe never outlasts the wait, so none is cut short
-        const double load = std::chrono::duration<double>(Clock::now() - loadStart).count();
-        loadSeconds += load;
-        worstLoad = std::max(worstLoad, load);
+      FrameRecord& record = records[static_cast<size_t>(f)];
+      // The restart comes when play has been over for the wait: asked in this frame, the scene
+      // loads at its end, as the restart button's does, and is part of the frame's cost.
+      const bool restart = PlayEnded() && ++endedFor >= kFramesBeforeRestart;
+      if (restart) {
+        engine.LoadScene(scene);  // a swipe never outlasts the wait, so none is cut short
         endedFor = 0;
         ++restarts;
       }
+      record.restart = restart;
+      record.afterLoad = afterLoad;
+      afterLoad = restart;
       player.BeforeFrame();
+      const Engine::BuildCounts countsBefore = engine.buildCounts();
+      const bool dump = std::find(dumped.begin(), dumped.end(), f) != dumped.end();
+#if FLIPSTICK_HAS_CALLGRIND
+      if (dump) CALLGRIND_ZERO_STATS;
+#endif
       const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
       const long long bulletBefore = g_bulletAllocations.load(std::memory_order_relaxed);
+      const double cpuStart = ThreadCpuSeconds();
       const Clock::time_point start = Clock::now();
       engine.RunFrame(kFrame);
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
+      const double cpu = ThreadCpuSeconds() - cpuStart;
       const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
       const long long madeByBullet = g_bulletAllocations.load(std::memory_order_relaxed) - bulletBefore;
-      allocations += made;
-      bulletAllocations += madeByBullet;
-      if (f >= kSteadyFrom) {
-        steadyAllocations += made;
-        steadyBulletAllocations += madeByBullet;
-        ++steadyFrames;
+#if FLIPSTICK_HAS_CALLGRIND
+      if (dump) CALLGRIND_DUMP_STATS_AT(("frame " + std::to_string(f)).c_str());
+#else
+      (void)dump;
+#endif
+      const Engine::BuildCounts& counts = engine.buildCounts();
+      record.built = counts.built - countsBefore.built;
+      record.prepared = counts.prepared - countsBefore.prepared;
+      record.revived = counts.revived - countsBefore.revived;
+      record.reloadSteps = counts.reloadSteps - countsBefore.reloadSteps;
+      record.cpu = std::min(record.cpu, cpu);
+      record.wall = std::min(record.wall, took);
+      // Scene loading allocates what the scene holds: counted on its own.
+      if (record.loading()) {
+        loadAllocations += made;
+      } else {
+        allocations += made;
+        bulletAllocations += madeByBullet;
+        ++playFrames;
+        if (f >= kSteadyFrom) {
+          steadyAllocations += made;
+          steadyBulletAllocations += madeByBullet;
+          ++steadyFrames;
+        }
       }
       runSeconds += took;
       worst = std::max(worst, took);
@@ -207,21 +301,43 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
     std::nth_element(frameTimes.begin(), p99, frameTimes.end());
     state.counters["p99_frame_us"] = *p99 * 1e6;
   }
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frameCount;
-  state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / frameCount;
+  // Per frame, the least over the runs: the worst of those, what it did, and the restarts'.
+  size_t worstIndex = 0;
+  double restartCpu = 0.0, worstRestartCpu = 0.0;
+  for (size_t f = 0; f < records.size(); ++f) {
+    if (records[f].cpu > records[worstIndex].cpu) worstIndex = f;
+    if (records[f].restart) {
+      restartCpu += records[f].cpu;
+      worstRestartCpu = std::max(worstRestartCpu, records[f].cpu);
+    }
+  }
+  state.counters["worst_frame_cpu_us"] = records[worstIndex].cpu * 1e6;
+  state.counters["worst_frame_least_us"] = records[worstIndex].wall * 1e6;
+  state.SetLabel("worst " + Describe(static_cast<int>(worstIndex), records[worstIndex]));
+  if (playFrames > 0) {
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(playFrames);
+    state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocations) / static_cast<double>(playFrames);
+  }
   if (steadyFrames > 0) {
     state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
     state.counters["steady_bullet_allocs_per_frame"] = static_cast<double>(steadyBulletAllocations) / static_cast<double>(steadyFrames);
   }
   if (restarts > 0) {
-    state.counters["restart_load_ms"] = loadSeconds / static_cast<double>(restarts) * 1e3;
-    state.counters["worst_restart_load_ms"] = worstLoad * 1e3;
+    const double perRun = static_cast<double>(restarts) / static_cast<double>(state.iterations());
+    state.counters["restart_frame_cpu_us"] = restartCpu / perRun * 1e6;
+    state.counters["allocs_per_restart"] = static_cast<double>(loadAllocations) / static_cast<double>(restarts);
+    state.counters["worst_restart_frame_cpu_us"] = worstRestartCpu * 1e6;
   }
   state.counters["restarts_per_run"] = static_cast<double>(restarts) / static_cast<double>(state.iterations());
   // Printed whole: a counter would be rounded to a few digits.
   std::printf("%s play checksum %016llx%s\n", scene, static_cast<unsigned long long>(firstChecksum),
               runsAlike ? "" : " (runs of the minute played differently)");
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
+  if (std::getenv("FLIPSTICK_FRAME_LIST")) {
+    // Every frame over a tenth of a millisecond, for finding what makes them cost.
+    for (size_t f = 0; f < records.size(); ++f)
+      if (records[f].cpu > 1e-4) std::fprintf(stderr, "%s %s: %.0f us\n", scene, Describe(static_cast<int>(f), records[f]).c_str(), records[f].cpu * 1e6);
+  }
 }
 
 BENCHMARK_CAPTURE(BM_Gameplay, Racing, "Gameplay1", Vec2(200, 1200))->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@ PACKAGES=(
   libbullet-dev libsqlite3-dev libglm-dev nlohmann-json3-dev libcli11-dev libstb-dev
   libenet-dev libmsgpack-cxx-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
+  valgrind  # the gameplay benchmark counts instructions per frame under callgrind
 )
 
 # The arm64 cross-build (./test --arm64): Debian's cross toolchain, user-mode emulation for the

@@ -22,6 +22,8 @@ void MatchManager::OnCreate() {
   TakeInstance();
   mode_ = MatchMode{game_, online_};
   Publish(this);
+  // The restart buttons load this scene again: a copy kept ready makes that load cheap.
+  engine().PrepareReload();
   if (NetworkView* view = GetComponent<NetworkView>(); view && mode_.online) {
     view->On("GetScoreGameplay4", this, &MatchManager::GetScoreGameplay4);
     view->On("SyncTime", this, &MatchManager::SyncTime);

@@ -24,6 +24,11 @@ void RoadBuilder::OnCreate() {
     view->On("SetRotationObject", this, &RoadBuilder::SetRotationObject);
   }
   if (RoomScene* room = RoomScene::Of(engine())) room->Listen(*this, *this);
+  // Asked as the scene is created, so a load can build the first batches' pieces beforehand.
+  if (!IsOnlineMatch()) {
+    PreparePieces(engine(), roadTemplates, kBatch, false);  // laid in turn
+    PreparePieces(engine(), propTemplates, kBatch, true);
+  }
 }
 
 void RoadBuilder::OnStart() {
@@ -40,8 +45,6 @@ void RoadBuilder::OnStart() {
     LayRoad(kOnlineRoadSegments);
     return;
   }
-  PreparePieces(engine(), roadTemplates, kBatch, false);  // laid in turn
-  PreparePieces(engine(), propTemplates, kBatch, true);
   LayRoad(kBatch);
   LayProps(kBatch);
 }

@@ -13,12 +13,16 @@
 
 namespace flipstick {
 
-void SceneryRows::OnStart() {
-  const MatchLink* match = MatchLink::Current();
-  if (!IsOnlineMatch() && match && match->player()) player = &match->player()->object();
+void SceneryRows::OnCreate() {
+  // Asked as the scene is created, so a load can build the first batches' pieces beforehand.
   if (!fence.empty()) engine().PrepareInstances(fence, kBatchesLive * kBatch);
   PreparePieces(engine(), nearTemplates, kBatch, true);
   PreparePieces(engine(), farTemplates, kBatch, true);
+}
+
+void SceneryRows::OnStart() {
+  const MatchLink* match = MatchLink::Current();
+  if (!IsOnlineMatch() && match && match->player()) player = &match->player()->object();
   // Online too: each peer draws its own scenery.
   LayRow(Row::Fence, kBatch, false);
   LayRow(Row::Near, kBatch, false);

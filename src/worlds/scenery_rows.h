@@ -29,6 +29,7 @@ class SceneryRows : public Component {
   Vec3 fenceEnd{0}, nearEnd{0}, farEnd{0};
   bool fenceArmed = false, nearArmed = false, farArmed = false;
 
+  void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
 

@@ -71,19 +71,34 @@ std::vector<std::string> JsonNamesIn(const std::filesystem::path& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+// Content sets every field of what it builds before anything of it is created.
+class CreationHold {
+ public:
+  explicit CreationHold(Engine& engine) : engine_(engine), previous_(engine.HoldCreation(true)) {}
+  ~CreationHold() { engine_.HoldCreation(previous_); }
+  CreationHold(const CreationHold&) = delete;
+  CreationHold& operator=(const CreationHold&) = delete;
+
+ private:
+  Engine& engine_;
+  bool previous_;
+};
 }  // namespace
 
 // Builds object trees from JSON in two passes: objects and components first, then fields,
 // so that references may point anywhere in the tree, forward or back.
 class ContentBuilder final : public RefResolver {
  public:
+  // Nothing built may be created while it is built (CreationHold around each use).
   ContentBuilder(ContentLibrary& library, Scene& scene, std::vector<ContentError>& errors)
-      : library_(library), scene_(scene), errors_(errors), held_(scene.engine().HoldCreation(true)) {}
-  ~ContentBuilder() override { scene_.engine().HoldCreation(held_); }
+      : library_(library), scene_(scene), errors_(errors) {}
 
   Object* BuildObject(const Json& j, const std::string& file, const std::string& pointer, Transform* parent,
                       Object* scopeRoot, int depth);
-  void ApplyFields();
+  // Sets the fields of the components built so far, from the first not yet set, until their
+  // weight (a component, plus the items of its list fields) reaches `weight`.
+  void ApplyFields(size_t weight = SIZE_MAX);
+  bool fieldsPending() const { return fieldsApplied_ < pending_.size(); }
   bool failed() const { return failed_; }
   // What was built, as a pool's record of the instance.
   void Describe(PooledInstance& record) const;
@@ -118,9 +133,9 @@ class ContentBuilder final : public RefResolver {
   std::vector<ContentError>& errors_;
   std::vector<Pending> pending_;
   std::vector<Object*> built_;  // in build order
+  size_t fieldsApplied_ = 0;
   Object* currentScope_ = nullptr;
   bool failed_ = false;
-  bool held_;
   int nesting_ = 0;
   size_t objects_ = 0;
   bool exhausted_ = false;  // past a bound: reported once, nothing more is built
@@ -259,9 +274,11 @@ Object* ContentBuilder::BuildObject(const Json& j, const std::string& file, cons
   return &object;
 }
 
-void ContentBuilder::ApplyFields() {
-  for (const Pending& p : pending_) {
+void ContentBuilder::ApplyFields(size_t weight) {
+  for (size_t applied = 0; fieldsApplied_ < pending_.size() && applied < weight; ++fieldsApplied_) {
+    const Pending& p = pending_[fieldsApplied_];
     currentScope_ = p.scopeRoot;
+    ++applied;
     for (const auto& [key, value] : p.json->items()) {
       if (key == "type") continue;
       if (key == "enabled") {
@@ -274,6 +291,7 @@ void ContentBuilder::ApplyFields() {
         Fail(p.file, Pointer(p.pointer, key), "unknown field \"" + key + "\" of " + p.type->name);
         continue;
       }
+      if (value.is_array()) applied += value.size();
       if (auto err = field->decode(*p.component, value, *this)) Fail(p.file, Pointer(p.pointer, key), *err);
     }
   }
@@ -437,26 +455,66 @@ const Json* ContentLibrary::SceneJson(std::string_view name, std::vector<Content
   return &scenes_.emplace(std::string(name), std::move(extended)).first->second;
 }
 
-bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors) {
+// The steps of a scene's build: its root objects one at a time, then the fields of a share of
+// its components at a time, then the templates it names.
+struct SceneBuild::Steps {
+  Steps(ContentLibrary& library, Scene& into) : builder(library, into, errors) {}
+  std::vector<ContentError> errors;
+  ContentBuilder builder;
+  const Json* scene = nullptr;
+  std::string file;
+  size_t nextRoot = 0;
+};
+
+SceneBuild::SceneBuild(ContentLibrary& library, std::string_view name, Scene& into)
+    : library_(library), into_(into), steps_(std::make_unique<Steps>(library, into)) {
   // An extending scene's errors name its own file, at pointers into the scene as extended.
-  const std::string file = "scenes/" + std::string(name) + ".json";
-  const size_t before = errors.size();
-  const Json* scene = SceneJson(name, errors, 0);
-  if (!scene) return false;
-  if (scene->contains("environment")) {
-    if ((*scene)["environment"].is_object()) into.set_environment((*scene)["environment"]);
-    else errors.push_back({file, "/environment", "expected an object"});
+  Steps& s = *steps_;
+  s.file = "scenes/" + std::string(name) + ".json";
+  s.scene = library.SceneJson(name, s.errors, 0);
+  if (!s.scene) return;
+  if (s.scene->contains("environment")) {
+    if ((*s.scene)["environment"].is_object()) into.set_environment((*s.scene)["environment"]);
+    else s.errors.push_back({s.file, "/environment", "expected an object"});
   }
-  if (!scene->contains("objects") || !(*scene)["objects"].is_array()) {
-    errors.push_back({file, "/objects", "expected an array of objects"});
+  if (!s.scene->contains("objects") || !(*s.scene)["objects"].is_array()) {
+    s.errors.push_back({s.file, "/objects", "expected an array of objects"});
+    s.scene = nullptr;
+  }
+}
+
+SceneBuild::~SceneBuild() = default;
+
+bool SceneBuild::Step() {
+  Steps& s = *steps_;
+  if (done_) return true;
+  if (!s.scene) return done_ = true;
+  const CreationHold hold(into_.engine());
+  const Json& objects = (*s.scene)["objects"];
+  if (s.nextRoot < objects.size()) {
+    const size_t i = s.nextRoot++;
+    s.builder.BuildObject(objects[i], s.file, Pointer("/objects", i), nullptr, nullptr, 0);
     return false;
   }
-  ContentBuilder builder(*this, into, errors);
-  const Json& objects = (*scene)["objects"];
-  for (size_t i = 0; i < objects.size(); ++i) builder.BuildObject(objects[i], file, Pointer("/objects", i), nullptr, nullptr, 0);
-  builder.ApplyFields();
-  ReadTemplatesNamedIn(*scene);
-  return errors.size() == before;
+  if (s.builder.fieldsPending()) {
+    s.builder.ApplyFields(kFieldWeightPerStep);
+    return false;
+  }
+  library_.ReadTemplatesNamedIn(*s.scene);
+  return done_ = true;
+}
+
+bool SceneBuild::failed() const { return !steps_->scene || !steps_->errors.empty(); }
+
+std::vector<ContentError>& SceneBuild::errors() { return steps_->errors; }
+
+bool ContentLibrary::BuildScene(std::string_view name, Scene& into, std::vector<ContentError>& errors) {
+  SceneBuild build(*this, name, into);
+  while (!build.Step()) {
+  }
+  const bool ok = !build.failed();
+  errors.insert(errors.end(), build.errors().begin(), build.errors().end());
+  return ok;
 }
 
 const Json* ContentLibrary::Template(std::string_view name, std::vector<ContentError>& errors) {
@@ -496,6 +554,7 @@ Object* ContentLibrary::Instantiate(std::string_view templateName, Scene& into, 
   const size_t before = errors.size();
   Object* root = nullptr;
   {
+    const CreationHold hold(into.engine());
     ContentBuilder builder(*this, into, errors);
     root = builder.BuildObject(*body, file, "", parent, nullptr, 1);
     builder.ApplyFields();

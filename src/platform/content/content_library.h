@@ -10,6 +10,7 @@
 // References are paths: from the scene root in scenes, from the template's root in templates.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,35 @@ bool IsContentName(std::string_view name);
 // The file `folder`/`name``extension` when the name is a content name and the file a regular
 // file (never a folder, or a FIFO that would block its reader); empty otherwise.
 std::filesystem::path ContentFile(const std::filesystem::path& folder, std::string_view name, std::string_view extension);
+
+class ContentLibrary;
+
+// A scene built a step at a time, so that a build can be spread over frames (a scene kept
+// ready to load again). Each step builds one root object and what it holds, or sets the fields
+// of a few components; objects, components, fields and their order are as one
+// ContentLibrary::BuildScene makes them, nothing created.
+class SceneBuild {
+ public:
+  SceneBuild(ContentLibrary& library, std::string_view name, Scene& into);
+  ~SceneBuild();
+  SceneBuild(const SceneBuild&) = delete;
+  SceneBuild& operator=(const SceneBuild&) = delete;
+
+  // One step; true once the build is done (failed or not).
+  bool Step();
+  bool failed() const;
+  std::vector<ContentError>& errors();
+
+ private:
+  // Components whose fields a step sets: a component counts one, plus an item per list entry
+  // (a mesh's parts cost most to decode).
+  static constexpr size_t kFieldWeightPerStep = 24;
+  struct Steps;
+  ContentLibrary& library_;
+  Scene& into_;
+  std::unique_ptr<Steps> steps_;
+  bool done_ = false;
+};
 
 class ContentLibrary {
  public:
@@ -64,6 +94,7 @@ class ContentLibrary {
 
  private:
   friend class ContentBuilder;
+  friend class SceneBuild;
   void LoadBuildList();
   // A scene's parsed file, or, for one that extends another, the two merged (cached).
   const Json* SceneJson(std::string_view name, std::vector<ContentError>& errors, int depth);

@@ -150,7 +150,9 @@ World::~World() {
 }
 
 void World::CreateBulletWorld() {
-  configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // The configuration holds the pools of contact manifolds and collision algorithms, megabytes
+  // cleared when made: kept across resets (a scene load), where every manifold is back in them.
+  if (!configuration_) configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
@@ -167,7 +169,6 @@ void World::DestroyBulletWorld() {
   solver_.reset();
   broadphase_.reset();
   dispatcher_.reset();
-  configuration_.reset();
 }
 
 void World::Reset() {

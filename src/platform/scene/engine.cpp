@@ -44,6 +44,7 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
   const RunningScope scope(this);
+  DiscardSpare();
   // Scenes go first so that OnDestroy still finds the systems and services.
   for (auto* scene : {active_.get(), persistent_.get()}) {
     std::vector<Object*> roots = scene->roots();
@@ -256,7 +257,7 @@ void Engine::RunDeferredDestruction() {
       Destroy(due);
     }
   }
-  PrepareOneInstance();
+  if (!PrepareOneInstance()) StepReload();
   CompactLists();
   for (Scene* scene : {active_.get(), persistent_.get()}) {
     if (!scene->hasDestroyed_) continue;
@@ -302,18 +303,70 @@ bool Engine::LoadSceneNow(std::string_view name) {
     return false;
   }
   pendingScene_.reset();
-  return SwitchScene(std::string(name));
+  if (!SwitchScene(std::string(name))) return false;
+  for (const auto& [templateName, count] : askedWhileCreating_)
+    while (pool_.instanceCount(templateName) < count && PrepareInstanceOf(templateName)) {
+    }
+  askedWhileCreating_.clear();
+  CompactLists();
+  active_->FreeDestroyed();  // parks them
+  return true;
+}
+
+void Engine::PrepareReload() { reloadWanted_ = true; }
+
+void Engine::StepReload() {
+  // Not in the first frames of play, which lay the world's first pieces.
+  constexpr long long kFramesBeforeCopy = 30;
+  if (!reloadWanted_ || reloadReady() || clock_.frameCount() - loadedAtFrame_ < kFramesBeforeCopy) return;
+  if (!spare_) {
+    spare_ = std::make_unique<Scene>(*this, active_->name(), active_->buildIndex());
+    spareBuild_ = std::make_unique<SceneBuild>(*content_, active_->name(), *spare_);
+  }
+  ++buildCounts_.reloadSteps;
+  if (!spareBuild_->Step()) return;
+  const bool failed = spareBuild_->failed();
+  spareBuild_.reset();
+  if (failed) {  // the reload builds the scene itself, and reports what is wrong
+    DiscardSpare();
+    reloadWanted_ = false;
+  }
+}
+
+void Engine::DiscardScene(Scene& scene) {
+  std::vector<Object*> roots = scene.roots();
+  for (Object* root : roots) DestroyTree(*root);
+  CompactLists();
+  scene.FreeDestroyed();
+}
+
+void Engine::DiscardSpare() {
+  spareBuild_.reset();
+  if (spare_) DiscardScene(*spare_);
+  spare_.reset();
 }
 
 bool Engine::SwitchScene(const std::string& name) {
   // Build the new scene fully before touching the old one, so a content error keeps play going.
-  auto next = std::make_unique<Scene>(*this, name, content_->BuildIndex(name));
-  std::vector<ContentError> errors;
-  if (!content_->BuildScene(name, *next, errors)) {
-    for (const auto& e : errors) log::Error(e.ToString());
-    log::Error("scene \"", name, "\" was not loaded");
-    return false;
+  std::unique_ptr<Scene> next;
+  if (reloadReady() && name == active_->name()) {
+    // The copy is what a build now would make; its components take their creation order now.
+    next = std::move(spare_);
+    next->ForEachObject([&](Object& o) {
+      for (const auto& c : o.components()) Register(*c);
+    });
+  } else {
+    next = std::make_unique<Scene>(*this, name, content_->BuildIndex(name));
+    std::vector<ContentError> errors;
+    if (!content_->BuildScene(name, *next, errors)) {
+      for (const auto& e : errors) log::Error(e.ToString());
+      log::Error("scene \"", name, "\" was not loaded");
+      return false;
+    }
   }
+  DiscardSpare();
+  reloadWanted_ = false;
+  loadedAtFrame_ = clock_.frameCount();
   for (auto& s : systems_) s.system->SceneUnloading(*active_);
   std::vector<Object*> roots = active_->roots();
   for (Object* root : roots) DestroyTree(*root);
@@ -335,8 +388,11 @@ bool Engine::SwitchScene(const std::string& name) {
   active_->ForEachObject([&](Object& o) {
     for (const auto& c : o.components()) created.emplace_back(c.get());
   });
+  askedWhileCreating_.clear();
+  creatingScene_ = true;
   for (auto& ref : created)
     if (Component* c = ref.get()) Create(*c);
+  creatingScene_ = false;
   // The first frame starts the scene's components from one list while the pieces they lay
   // queue on the other.
   MakeRoom(startScratch_, startQueue_.size());
@@ -380,6 +436,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
       }
     content_->SetFieldsAgain(*instance);
     HoldCreation(held);
+    ++buildCounts_.revived;
   } else {
     std::vector<ContentError> errors;
     PooledInstance record;
@@ -389,6 +446,7 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
       return nullptr;
     }
     instance = &pool_.Adopt(std::move(record));
+    ++buildCounts_.built;
   }
   pool_.KeepOneSpare(templateName);
   place(*root);
@@ -405,21 +463,30 @@ Object* Engine::BuildTemplate(std::string_view templateName, Transform* parent,
   return root;
 }
 
-void Engine::PrepareInstances(std::string_view templateName, size_t count) { pool_.SetWanted(templateName, count); }
+void Engine::PrepareInstances(std::string_view templateName, size_t count) {
+  pool_.SetWanted(templateName, count);
+  if (creatingScene_) askedWhileCreating_.emplace_back(templateName, count);
+}
 
-void Engine::PrepareOneInstance() {
+bool Engine::PrepareOneInstance() {
   const std::string* name = pool_.Short();
-  if (!name) return;
-  // Built and destroyed at once, never created: parked at the end of this phase.
+  if (!name) return false;
+  PrepareInstanceOf(*name);
+  return true;
+}
+
+bool Engine::PrepareInstanceOf(const std::string& templateName) {
+  // Built and destroyed at once, never created: parked when destroyed objects are next freed.
   std::vector<ContentError> errors;
   PooledInstance record;
-  Object* root = content_->Instantiate(*name, *active_, nullptr, errors, &record);
+  Object* root = content_->Instantiate(templateName, *active_, nullptr, errors, &record);
   if (!root) {
     for (const auto& e : errors) log::Error(e.ToString());
-    pool_.StopPreparing(*name);
-    return;
+    pool_.StopPreparing(templateName);
+    return false;
   }
   for (const PooledInstance::Piece& piece : pool_.Adopt(std::move(record)).pieces) piece.component->OnPrepare();
+  ++buildCounts_.prepared;
   DestroyTree(*root);
   // Room in the scene and the start lists for every idle piece to come back at once: taking
   // them grows no list.
@@ -428,6 +495,7 @@ void Engine::PrepareOneInstance() {
   MakeRoom(active_->roots_, active_->roots_.size() + idle.instances + 1);
   MakeRoom(startQueue_, startQueue_.size() + idle.components);
   MakeRoom(startScratch_, idle.components);
+  return true;
 }
 
 Object& Engine::CreateObject(std::string name, Transform* parent) {
@@ -463,21 +531,15 @@ namespace flipstick {
 
 std::vector<ContentError> Engine::CheckContent() {
   std::vector<ContentError> errors = content_->buildListErrors();
-  auto discard = [&](Scene& scratch) {
-    std::vector<Object*> roots = scratch.roots();
-    for (Object* root : roots) DestroyTree(*root);
-    CompactLists();
-    scratch.FreeDestroyed();
-  };
   for (const std::string& name : content_->SceneNames()) {
     Scene scratch(*this, name, content_->BuildIndex(name));
     content_->BuildScene(name, scratch, errors);
-    discard(scratch);
+    DiscardScene(scratch);
   }
   for (const std::string& name : content_->TemplateNames()) {
     Scene scratch(*this, name, -1);
     content_->Instantiate(name, scratch, nullptr, errors);
-    discard(scratch);
+    DiscardScene(scratch);
   }
   return errors;
 }

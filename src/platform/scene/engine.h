@@ -40,6 +40,7 @@ namespace flipstick {
 class ComponentTypes;
 struct ContentError;
 class ContentLibrary;
+class SceneBuild;
 
 struct EngineConfig {
   std::filesystem::path contentDir;
@@ -71,8 +72,16 @@ class Engine {
   bool LoadScene(std::string_view name);
   bool LoadScene(int buildIndex);
   // Loads at once, outside the frame loop (start-up, tools, tests). False on a content error.
+  // The instances the new scene asks to keep at hand as it is created are built here too, so
+  // that its first frame builds none.
   bool LoadSceneNow(std::string_view name);
   const std::optional<std::string>& pendingScene() const { return pendingScene_; }
+  // Builds a copy of the active scene a step per frame (from half a second after the load, once
+  // the pools hold what was asked), left uncreated, so that loading the same scene again (a restart) swaps the copy in instead
+  // of building the scene in that frame. Asked by each load that wants it: any load drops it.
+  void PrepareReload();
+  // Whether a copy of the active scene is built and waiting.
+  bool reloadReady() const { return spare_ && !spareBuild_; }
 
   // Objects.
   Object* Instantiate(std::string_view templateName, const Vec3& position, const Quat& rotation,
@@ -89,6 +98,16 @@ class Engine {
   // Kept while the same scene reloads; another scene starts without.
   void PrepareInstances(std::string_view templateName, size_t count);
   TemplatePool& templatePool() { return pool_; }
+  // What the engine made so far, for benchmarks that tell what a frame did: template instances
+  // built from content (in play, or prepared for a pool) and taken back from a pool, and the
+  // steps of building a copy of the scene for a reload (PrepareReload).
+  struct BuildCounts {
+    uint64_t built = 0;
+    uint64_t prepared = 0;
+    uint64_t revived = 0;
+    uint64_t reloadSteps = 0;
+  };
+  const BuildCounts& buildCounts() const { return buildCounts_; }
   // Gone at once for every lookup and weak reference; memory is freed at the end of the frame.
   void Destroy(Object* object);
   // After `delaySeconds` of scaled game time.
@@ -156,7 +175,11 @@ class Engine {
   void Unlist(Component& component);
   void CompactLists();
   void RunDeferredDestruction();
-  void PrepareOneInstance();
+  bool PrepareOneInstance();
+  bool PrepareInstanceOf(const std::string& templateName);
+  void StepReload();
+  void DiscardSpare();
+  void DiscardScene(Scene& scene);
   bool SwitchScene(const std::string& name);
   template <class Fn> void ForEachLiveComponent(Fn&& fn);
 
@@ -171,10 +194,18 @@ class Engine {
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;
   std::optional<std::string> pendingScene_;
+  bool reloadWanted_ = false;
+  // While a scene's objects are created: what they asked to keep at hand (PrepareInstances).
+  bool creatingScene_ = false;
+  std::vector<std::pair<std::string, size_t>> askedWhileCreating_;
+  long long loadedAtFrame_ = 0;
+  std::unique_ptr<Scene> spare_;             // a copy of the active scene, for a reload
+  std::unique_ptr<SceneBuild> spareBuild_;  // while the copy is being built
   bool quitRequested_ = false;
   bool holdCreation_ = false;
 
   uint64_t nextSerial_ = 1;
+  BuildCounts buildCounts_;
   std::vector<Component*> startQueue_;
   std::vector<Component*> startScratch_;
   std::vector<Component*> frameList_;  // started components, by serial
