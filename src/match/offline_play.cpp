@@ -112,6 +112,8 @@ void MatchManager::LifeLost(int) {
 }
 
 void MatchManager::PlayEnded(const PlayResult& result) {
+  // Everything a play earns is saved together.
+  Preferences::Batch saveTogether(engine().prefs());
   coins_ = PlayCoins(mode_.game, result);
   PayCoins(coins_);
   // Online the room decides places, rating and the end panel (the online flow).

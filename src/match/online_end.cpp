@@ -48,6 +48,8 @@ int MatchManager::LocalPlace() const {
 
 void MatchManager::SettleOnlineMatch() {
   Preferences& prefs = engine().prefs();
+  // The rating and its change are saved together.
+  Preferences::Batch saveTogether(prefs);
   ThrowObject* local = player_.get();
   // Not in the room's list (its object went): the place it last had.
   if (const int place = LocalPlace(); place > 0) {

@@ -525,7 +525,7 @@ void Preferences::Put(std::string_view key, PrefValue value) {
     Log("'" + it->first + "' is NaN, which cannot be saved; it reads unset after a restart");
   }
   MarkPending(it->first);
-  SavePending();
+  if (batchDepth_ == 0) SavePending();
 }
 
 void Preferences::MarkPending(const std::string& key) {

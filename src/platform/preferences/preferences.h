@@ -75,6 +75,22 @@ class Preferences {
 
   // Writes what is pending now; true when nothing is left waiting.
   bool SavePending();
+
+  // Writes made while a Batch lives go to disk together, in one synced transaction, when the
+  // last open Batch ends: a match's results (coins, records, unlocks) land all or none, with
+  // one sync instead of one per key. Until then they are pending, as after a refused write.
+  class Batch {
+   public:
+    explicit Batch(Preferences& prefs) : prefs_(prefs) { ++prefs_.batchDepth_; }
+    ~Batch() {
+      if (--prefs_.batchDepth_ == 0) prefs_.SavePending();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Preferences& prefs_;
+  };
   // Once a frame: tries the pending writes again when the last attempt is a few seconds old.
   void Poll();
   static constexpr std::chrono::seconds kRetryInterval{3};
@@ -100,6 +116,7 @@ class Preferences {
   // every key this session has not written.
   bool loaded_ = false;
   bool failing_ = false;  // the failure was logged; the recovery will be too
+  int batchDepth_ = 0;
   std::string saveError_;
   std::chrono::steady_clock::time_point lastAttempt_{};
   std::filesystem::path file_;

@@ -745,6 +745,35 @@ TEST_F(PreferencesTest, EveryWriteIsSyncedBeforeItReturns) {
   EXPECT_EQ(SyncCounter::syncs(), before);
 }
 
+TEST_F(PreferencesTest, ABatchLandsAllItsWritesInOneSyncedTransaction) {
+  SyncCounter counter;
+  auto prefs = Preferences::Open(data_);
+  prefs->SetInt("Coin", 1);
+  int before = SyncCounter::syncs();
+  prefs->SetInt("Coin", 2);
+  const int syncsOfOneWrite = SyncCounter::syncs() - before;
+  before = SyncCounter::syncs();
+  {
+    Preferences::Batch together(*prefs);
+    prefs->SetInt("Coin", 50);
+    prefs->SetFloat("BestDistance", 12.5f);
+    {
+      Preferences::Batch inner(*prefs);  // a nested batch ends with the outer one
+      prefs->SetString("MainName", "ADA");
+    }
+    EXPECT_EQ(ValueInFile(File(), "Coin"), "2") << "a batch's write reached the disk before the batch ended";
+    EXPECT_EQ(ValueInFile(File(), "MainName"), std::nullopt);
+    EXPECT_FALSE(prefs->saved());
+    EXPECT_EQ(prefs->GetInt("Coin"), 50) << "reads see the batch's writes at once";
+  }
+  EXPECT_TRUE(prefs->saved());
+  EXPECT_EQ(ValueInFile(File(), "Coin"), "50");
+  EXPECT_EQ(ValueInFile(File(), "BestDistance"), "12.5");
+  EXPECT_EQ(ValueInFile(File(), "MainName"), "ADA");
+  EXPECT_GT(SyncCounter::syncs(), before);
+  EXPECT_LE(SyncCounter::syncs() - before, syncsOfOneWrite) << "more than one transaction";
+}
+
 TEST_F(PreferencesTest, ProfileFolderIsLockedForOneProcess) {
   std::unique_ptr<ProfileLock> first, second;
   std::string error;
