@@ -2,7 +2,8 @@
 // The player's settings: a small typed key-value store kept in DATA_DIR/prefs.sqlite3.
 //
 // Reads are served from memory (they sit on the per-frame path); each write is synced to disk
-// before the call returns, so neither a killed process nor a power cut loses it. A damaged file
+// before the call returns (inside a Batch, when the batch ends), so neither a killed process nor
+// a power cut loses it. A damaged file
 // is moved aside and replaced. A write the disk refuses (full, locked, read-only, the file
 // replaced by something else) is kept in memory as pending and tried again at the next write
 // and every few seconds (Poll) until it lands; saved() says whether anything is waiting.
