@@ -73,11 +73,18 @@ class MovingPropTest : public PhysicsTest {
     for (size_t i = 0; i < got.contactSteps.size(); ++i) shown += (i ? ", " : "") + std::to_string(got.contactSteps[i]);
     shown += "}}";
     // Within a millimetre: a prop that pushed with a velocity of its own moves the object by
-    // several millimetres to a metre within these steps.
-    constexpr float kClose = 1e-3f;
+    // several millimetres to a metre within these steps. The figures were taken on x86-64; the
+    // arm64 physics library fuses multiply-adds, which a tumble grows to a few millimetres and a
+    // sweep's slide to a few centimetres per second, so there the bounds are wider and the
+    // contact steps, which a pushing prop changes, carry the check.
+#if defined(__aarch64__)
+    constexpr float kClose = 1e-2f, kCloseSpeed = 0.1f;
+#else
+    constexpr float kClose = 1e-3f, kCloseSpeed = 1e-3f;
+#endif
     for (int i = 0; i < 3; ++i) {
       EXPECT_NEAR(got.position[i], want.position[i], kClose) << shown;
-      EXPECT_NEAR(got.velocity[i], want.velocity[i], kClose) << shown;
+      EXPECT_NEAR(got.velocity[i], want.velocity[i], kCloseSpeed) << shown;
     }
     EXPECT_EQ(got.contactSteps, want.contactSteps) << shown;
   }
