@@ -75,8 +75,8 @@ class MovingPropTest : public PhysicsTest {
     // Within a millimetre: a prop that pushed with a velocity of its own moves the object by
     // several millimetres to a metre within these steps. The figures were taken on x86-64; the
     // arm64 physics library fuses multiply-adds, which a tumble grows to a few millimetres and a
-    // sweep's slide to a few centimetres per second, so there the bounds are wider and the
-    // contact steps, which a pushing prop changes, carry the check.
+    // sweep's slide to a few centimetres per second: there the bounds are wider, and the contact
+    // steps must still match exactly.
 #if defined(__aarch64__)
     constexpr float kClose = 1e-2f, kCloseSpeed = 0.1f;
 #else
