@@ -27,7 +27,12 @@ std::vector<std::string> Quality::names() {
 
 void Quality::SetLevel(int index, bool applyExpensiveChanges) {
   level_ = std::clamp(index, 0, count() - 1);
-  if (applyExpensiveChanges) ++generation_;
+  // Every scene applies the stored level as it starts; rebuilding the targets for the level they
+  // were built at would only hold two sets of them in memory for a frame.
+  if (applyExpensiveChanges && level_ != appliedLevel_) {
+    appliedLevel_ = level_;
+    ++generation_;
+  }
 }
 
 }  // namespace flipstick

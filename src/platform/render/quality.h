@@ -26,7 +26,8 @@ class Quality {
   static int count() { return static_cast<int>(levels().size()); }
   static int level() { return level_; }
   // Clamped to the table. With applyExpensiveChanges the renderer rebuilds its targets before
-  // the next frame; without, multisampling and shadow-map size follow at the next rebuild.
+  // the next frame, unless they are already at this level; without, multisampling and
+  // shadow-map size follow at the next rebuild.
   static void SetLevel(int index, bool applyExpensiveChanges = true);
   static const QualityLevel& current() { return levels()[static_cast<size_t>(level_)]; }
 
@@ -35,13 +36,15 @@ class Quality {
   static int targetFrameRate() { return targetFrameRate_; }
   static void set_targetFrameRate(int fps) { targetFrameRate_ = fps; }
 
-  // Renderer side: bumped by every SetLevel that applies expensive changes.
+  // Renderer side: bumped by every SetLevel that applies expensive changes to a level other than
+  // the one last applied.
   static unsigned generation() { return generation_; }
   static constexpr int kDefaultLevel = 3;
 
  private:
   static inline int level_ = kDefaultLevel;
   static inline int targetFrameRate_ = 60;
+  static inline int appliedLevel_ = kDefaultLevel;
   static inline unsigned generation_ = 0;
 };
 
