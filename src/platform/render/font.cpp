@@ -84,23 +84,42 @@ bool GlyphAtlas::Open() {
 int GlyphAtlas::PixelSize(float pixels) { return std::clamp(static_cast<int>(pixels + 0.5f), 6, 400); }
 
 _TTF_Font* GlyphAtlas::Font(int size) {
-  auto it = fonts_.find(size);
-  if (it != fonts_.end()) return it->second;
+  auto it = std::find_if(fonts_.begin(), fonts_.end(), [&](const auto& open) { return open.first == size; });
+  if (it != fonts_.end()) {
+    std::rotate(fonts_.begin(), it, it + 1);
+    return fonts_.front().second;
+  }
+  if (fonts_.size() >= kOpenSizes) {
+    if (fonts_.back().second) TTF_CloseFont(fonts_.back().second);
+    fonts_.pop_back();
+  }
   TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), size);
   if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-  fonts_[size] = f;
+  fonts_.insert(fonts_.begin(), {size, f});
   return f;
 }
 
 GlyphAtlas::Metrics GlyphAtlas::metrics(int size) {
+  if (auto it = metrics_.find(size); it != metrics_.end()) return it->second;
   TTF_Font* f = ok() ? Font(size) : nullptr;
   if (!f) return {};
-  return {TTF_FontAscent(f), TTF_FontHeight(f), TTF_FontLineSkip(f)};
+  return metrics_[size] = {TTF_FontAscent(f), TTF_FontHeight(f), TTF_FontLineSkip(f)};
 }
 
 int GlyphAtlas::Kerning(int size, uint32_t previous, uint32_t codepoint) {
+  constexpr uint32_t kCodepointBits = 21;  // Unicode ends at 0x10FFFF
+  const bool keyed = size >= 0 && (previous | codepoint) >> kCodepointBits == 0;
+  const uint64_t key = (static_cast<uint64_t>(size) << (2 * kCodepointBits)) | (static_cast<uint64_t>(previous) << kCodepointBits) | codepoint;
+  if (keyed)
+    if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
   TTF_Font* f = ok() ? Font(size) : nullptr;
-  return f ? TTF_GetFontKerningSizeGlyphs32(f, previous, codepoint) : 0;
+  if (!f) return 0;
+  const int kerning = TTF_GetFontKerningSizeGlyphs32(f, previous, codepoint);
+  // Pairs seen in the interface's texts; typed names could add more without end.
+  constexpr size_t kMaxPairs = 1 << 16;
+  if (kerning_.size() >= kMaxPairs) kerning_.clear();
+  if (keyed) kerning_.emplace(key, kerning);
+  return kerning;
 }
 
 void GlyphAtlas::Clear() {

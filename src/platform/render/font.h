@@ -3,9 +3,14 @@
 // into one coverage atlas, per pixel size, on first use. A glyph's soft shadow is a glyph of its
 // own there: its coverage blurred once when it is packed, so drawing a shadow costs one texture
 // read like the glyph itself. Only newly packed bitmaps are kept on the CPU, until uploaded.
+// A size's metrics and kerning are kept once read, so only a glyph not yet packed needs the
+// font open at its size; the few sizes used last stay open (each open size holds its own
+// faces, tables and glyph cache, a quarter to half a megabyte, and a game uses dozens).
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/render/gl.h"
@@ -27,6 +32,7 @@ class GlyphAtlas {
   };
 
   static constexpr int kSize = 2048;  // texels, square
+  static constexpr size_t kOpenSizes = 3;
   // Clear texels around each bitmap, so bilinear filtering reads no neighbour.
   static constexpr int kGap = 2;
 
@@ -73,7 +79,9 @@ class GlyphAtlas {
   void Clear();
 
   std::string fontFile_;
-  std::map<int, _TTF_Font*> fonts_;
+  std::vector<std::pair<int, _TTF_Font*>> fonts_;  // open sizes, the most recently used first
+  std::map<int, Metrics> metrics_;
+  std::unordered_map<uint64_t, int> kerning_;  // by size and pair
   std::map<uint64_t, Glyph> glyphs_;
   std::vector<uint8_t> staging_;
   std::vector<Upload> uploads_;
