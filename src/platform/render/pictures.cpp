@@ -11,13 +11,16 @@
 namespace flipstick {
 
 Pictures::~Pictures() {
-  for (auto& [name, t] : textures_)
-    if (t) glDeleteTextures(1, &t);
+  for (auto& [name, p] : pictures_)
+    if (p.texture) glDeleteTextures(1, &p.texture);
 }
 
 GLuint Pictures::Get(const std::string& name) {
   if (name.empty()) return 0;
-  if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+  if (auto it = pictures_.find(name); it != pictures_.end()) {
+    it->second.askedInFrame = frame_;
+    return it->second.texture;
+  }
   const std::filesystem::path file = ContentFile(dir_, name, ".png");
   int w = 0, h = 0, n = 0;
   // Rows top first, as the widget quads map v = 0 to the top edge.
@@ -32,8 +35,24 @@ GLuint Pictures::Get(const std::string& name) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     stbi_image_free(pixels);
   }
-  textures_.emplace(name, t);
+  pictures_.emplace(name, Picture{t, frame_});
   return t;
+}
+
+void Pictures::EndFrame(std::string_view scene) {
+  if (scene != scene_) {
+    scene_ = scene;
+    sceneFirstFrame_ = frame_;
+  }
+  if (frame_++ - sceneFirstFrame_ != kSettleFrames) return;
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->second.askedInFrame >= sceneFirstFrame_ || !it->second.texture) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second.texture);
+    it = pictures_.erase(it);
+  }
 }
 
 }  // namespace flipstick

@@ -764,6 +764,7 @@ void Renderer::Render() {
   glViewport(0, 0, m.shown->width, m.shown->height);
   const int widgetCalls = m.widgets.Draw(m.engine, screen);
   calls += widgetCalls;
+  m.pictures.EndFrame(m.engine.activeScene().name());
 
   if (present_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m.shown->resolveFbo);
