@@ -152,7 +152,14 @@ World::~World() {
 void World::CreateBulletWorld() {
   // The configuration holds the pools of contact manifolds and collision algorithms, megabytes
   // cleared when made: kept across resets (a scene load), where every manifold is back in them.
-  if (!configuration_) configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default, 4096 of each, is 4.4 MB for worlds that hold a few hundred pairs at most;
+  // past the pools Bullet allocates on the heap, so a larger world still plays the same.
+  if (!configuration_) {
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    configuration_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
+  }
   dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
