@@ -1,6 +1,6 @@
-// CPU time of rendering submission for a gameplay-like scene (150 meshes of six primitive
-// kinds, 40 widgets with text), drawn offscreen. GPU work is kept out of the timing by waiting
-// for it with the clock paused. Reports the draw calls per frame as a counter. A second case
+// CPU time of collecting a frame on the game thread for a gameplay-like scene (150 meshes of six
+// primitive kinds, 40 widgets with text), drawn offscreen. The render thread's and the GPU's work
+// is kept out of the timing by waiting for it with the clock paused. Reports the draw calls per frame as a counter. A second case
 // adds effects at their busiest: every world burst of a destroy-mode hit, a landing and a flip
 // alive at once, and confetti over the widgets, timed over whole frames (their motion too) with
 // the heap allocations per frame.

@@ -240,7 +240,7 @@ bool FrameDrawer::EnsurePostTargets() {
 
 // ---- the passes ----------------------------------------------------------------------------
 
-void FrameDrawer::DrawInstanced(const FramePacket& f, const std::vector<DrawRun>& runs, bool depthOnly, int& calls) {
+void FrameDrawer::DrawInstanced(const std::vector<DrawRun>& runs, bool depthOnly, int& calls) {
   int flat = -1, textured = -1;
   GLuint texture = ~0u;
   for (const DrawRun& run : runs) {
@@ -269,7 +269,6 @@ void FrameDrawer::DrawInstanced(const FramePacket& f, const std::vector<DrawRun>
     counts_.triangles += g.indexCount / 3 * run.count;
   }
   glBindVertexArray(0);
-  (void)f;
 }
 
 bool FrameDrawer::ShadowMapIsCurrent(const FramePacket& f) {
@@ -307,7 +306,7 @@ void FrameDrawer::ShadowPass(const FramePacket& f, int& calls) {
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(depthProgram_);
   glUniformMatrix4fv(du_, 1, GL_FALSE, &f.lightMatrix[0][0]);
-  DrawInstanced(f, f.shadowRuns, true, calls);
+  DrawInstanced(f.shadowRuns, true, calls);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -367,7 +366,7 @@ void FrameDrawer::ScenePass(const FramePacket& f, int& calls) {
               shadows ? 1.0f : 0.0f);
   glUniform1i(mu_[13], 1);
   glUniform1i(mu_[14], std::clamp(f.quality.shadowTaps, 1, 12));
-  DrawInstanced(f, f.sceneRuns, false, calls);
+  DrawInstanced(f.sceneRuns, false, calls);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);

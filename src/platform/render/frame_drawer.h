@@ -34,6 +34,8 @@ class FrameDrawer {
   // The last drawn frame, RGBA rows from the bottom.
   std::vector<unsigned char> ReadFrame(int& width, int& height) const;
   bool drawn() const { return shown_ != nullptr; }
+  // Waits until the GPU has finished every frame drawn.
+  void Finish() const { glFinish(); }
   const Counts& counts() const { return counts_; }
   // Called after each frame is copied to the window.
   void set_present(std::function<void()> present) { present_ = std::move(present); }
@@ -63,7 +65,7 @@ class FrameDrawer {
   void EnsureTargets(const FramePacket& frame);
   bool EnsurePostTargets();
   void ReleaseTargets();
-  void DrawInstanced(const FramePacket& frame, const std::vector<DrawRun>& runs, bool depthOnly, int& calls);
+  void DrawInstanced(const std::vector<DrawRun>& runs, bool depthOnly, int& calls);
   bool ShadowMapIsCurrent(const FramePacket& frame);
   void ShadowPass(const FramePacket& frame, int& calls);
   void ScenePass(const FramePacket& frame, int& calls);

@@ -112,7 +112,7 @@ struct Renderer::Impl {
   RenderStats collected;  // the game thread's counts of the last submitted frame
 
   const std::function<void()> noJob = [] {};
-  const std::function<void()> finishJob = [] { glFinish(); };
+  const std::function<void()> finishJob = [this] { drawer.Finish(); };
   // Declared last: its thread starts with the object and stops before the rest goes.
   FrameDrawer drawer;
   mutable RenderThread thread;
@@ -189,7 +189,10 @@ void Renderer::Impl::Batch(FramePacket& frame, bool shadows) {
       ++runs.back().count;
     } else {
       runs.push_back({item.meshKey, item.picture, item.flat, static_cast<int>(instances.size()), 1});
-      if (meshesSent.insert(item.meshKey).second) frame.newMeshes.push_back({item.meshKey, *item.mesh});
+      if (!meshesSent.count(item.meshKey)) {
+        meshesSent.insert(item.meshKey);
+        frame.newMeshes.push_back({item.meshKey, *item.mesh});
+      }
     }
     instances.push_back(item.instance);
   };
