@@ -121,7 +121,9 @@ void BM_RenderGameplayFrame(benchmark::State& state) {
   state.SetLabel(Quality::current().name);
   Quality::SetLevel(Quality::kDefaultLevel);
 }
-BENCHMARK(BM_RenderGameplayFrame)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+// A fixed count: the timed part is short beside the paused wait for the render thread, so a
+// minimum time would run thousands of frames.
+BENCHMARK(BM_RenderGameplayFrame)->Arg(0)->Arg(3)->Arg(5)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // Whole frames (logic, particle motion, render) with the bursts of the scene alive, or without.
 void BM_FrameWithEffects(benchmark::State& state) {
@@ -153,6 +155,6 @@ void BM_FrameWithEffects(benchmark::State& state) {
   state.SetLabel(bursts ? "bursts alive" : "no bursts");
   Quality::SetLevel(Quality::kDefaultLevel);
 }
-BENCHMARK(BM_FrameWithEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithEffects)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

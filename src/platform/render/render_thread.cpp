@@ -64,6 +64,8 @@ void RenderThread::Loop() {
   }
   lock.unlock();
   if (bound_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), nullptr);
+  // SDL keeps its current window and context per thread; a thread it did not start frees them.
+  SDL_TLSCleanup();
 }
 
 FramePacket& RenderThread::Next() {

@@ -84,7 +84,14 @@ struct Renderer::Impl {
       : engine(e),
         pictures(e.content().dir() / "pictures"),
         widgets(atlas, pictures),
-        thread([this](FramePacket& frame) { drawer.Draw(frame); }) {}
+        thread([this](FramePacket& frame) { drawer.Draw(frame); }) {
+    items.reserve(512);
+    casters.reserve(512);
+    renderers.reserve(512);
+    lights.reserve(8);
+    profiles.reserve(4);
+    emitters.reserve(32);
+  }
   void Collect(FramePacket& frame);
   void Gather();
   Mat4 CameraViewProjection(const Camera& camera, Vec2 sceneSize) const;
