@@ -8,28 +8,15 @@
 
 #include "platform/mesh/mesh_data.h"
 #include "platform/render/mesh_renderer.h"
-#include "platform/render/quality.h"
 #include "platform/render/renderer.h"
 #include "platform/widgets/widgets.h"
-#include "platform/window/window.h"
-#include "support/engine_fixture.h"
+#include "render/offscreen_test.h"
 
 namespace flipstick::testing {
 namespace {
 
-class RenderThreadTest : public EngineTest {
+class RenderThreadTest : public OffscreenTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    window_ = Window::Open(Window::Mode::Offscreen, Vec2(64, 64), error).release();
-    ASSERT_NE(window_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-  }
-  void SetUp() override { Quality::SetLevel(2); }
-  void TearDown() override { Quality::SetLevel(Quality::kDefaultLevel); }
 
   void Start(const std::string& json) {
     engine_.reset();  // its renderer gives the context back first
@@ -57,10 +44,8 @@ class RenderThreadTest : public EngineTest {
     return o;
   }
 
-  static Window* window_;
   Renderer* renderer_ = nullptr;
 };
-Window* RenderThreadTest::window_ = nullptr;
 
 // Lit, shadowed, post-processed (Medium runs bloom and vignette) and with a label over it, so
 // every pass takes part.
