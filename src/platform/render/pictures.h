@@ -1,38 +1,29 @@
 #pragma once
-// Pictures from content/pictures/NAME.png, loaded on first use into textures. A scene's
-// pictures stay for as long as it runs; those another scene left behind are released once the
-// new one has settled without them (the splash's logo, the menu's covers), and load again when
-// asked for.
+// Pictures from content/pictures/NAME.png, decoded on first use on the game thread and known
+// from then on by a number; their pixels go to the render thread once, which makes the textures.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "platform/render/gl.h"
+#include "platform/render/frame_packet.h"
 
 namespace flipstick {
 
 class Pictures {
  public:
   explicit Pictures(std::filesystem::path dir) : dir_(std::move(dir)) {}
-  ~Pictures();
-  // 0 (and one log line per name) when the picture is missing or does not decode.
-  GLuint Get(const std::string& name);
-  // Once a frame, with the running scene's name (a restart of the same scene keeps them all).
-  void EndFrame(std::string_view scene);
-
-  // Frames a new scene runs before what it has not asked for is released.
-  static constexpr int kSettleFrames = 60;
+  // The picture's key; 0 (and one log line per name) when it is missing or does not decode.
+  uint32_t Get(const std::string& name);
+  // Moves the pictures decoded since the last call to the end of `out`.
+  void TakeDecoded(std::vector<PictureUpload>& out);
 
  private:
-  struct Picture {
-    GLuint texture = 0;  // 0: missing or undecodable, kept so that it is reported once
-    long long askedInFrame = 0;
-  };
   std::filesystem::path dir_;
-  std::map<std::string, Picture, std::less<>> pictures_;
-  std::string scene_;
-  long long frame_ = 0, sceneFirstFrame_ = 0;
+  std::map<std::string, uint32_t, std::less<>> keys_;
+  std::vector<PictureUpload> decoded_;
+  uint32_t next_ = 1;
 };
 
 }  // namespace flipstick
