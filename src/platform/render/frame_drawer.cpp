@@ -103,6 +103,12 @@ void FrameDrawer::TakeUploads(FramePacket& f) {
     pictures_[p.key] = t;
   }
   f.newPictures.clear();  // the pixels are the GPU's now
+  // Released pictures are not drawn by this frame or any later one.
+  for (uint32_t key : f.releasedPictures)
+    if (key < pictures_.size() && pictures_[key]) {
+      glDeleteTextures(1, &pictures_[key]);
+      pictures_[key] = 0;
+    }
   for (const MeshUpload& m : f.newMeshes) UploadMesh(m.key, *m.mesh);
   f.newMeshes.clear();  // the last holder of a mesh whose renderers are gone frees it here
   UpdateAtlas(f.atlas);

@@ -112,6 +112,8 @@ struct FramePacket {
   std::vector<MeshUpload> newMeshes;
   std::vector<PictureUpload> newPictures;
   AtlasUpdate atlas;
+  // Pictures no frame will draw again: their textures go.
+  std::vector<uint32_t> releasedPictures;
 
   // Where the frame's bottom-left corner goes in the window, when it is presented.
   Vec2 presentOrigin{0.0f};

@@ -14,7 +14,10 @@ namespace flipstick {
 
 uint32_t Pictures::Get(const std::string& name) {
   if (name.empty()) return 0;
-  if (auto it = keys_.find(name); it != keys_.end()) return it->second;
+  if (auto it = pictures_.find(name); it != pictures_.end()) {
+    it->second.askedInFrame = frame_;
+    return it->second.key;
+  }
   const std::filesystem::path file = ContentFile(dir_, name, ".png");
   int w = 0, h = 0, n = 0;
   // Rows top first, as the widget quads map v = 0 to the top edge.
@@ -32,13 +35,29 @@ uint32_t Pictures::Get(const std::string& name) {
     p.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(pixels);
   }
-  keys_.emplace(name, key);
+  pictures_.emplace(name, Picture{key, frame_});
   return key;
 }
 
 void Pictures::TakeDecoded(std::vector<PictureUpload>& out) {
   for (PictureUpload& p : decoded_) out.push_back(std::move(p));
   decoded_.clear();
+}
+
+void Pictures::EndFrame(std::string_view scene, std::vector<uint32_t>& released) {
+  if (scene != scene_) {
+    scene_ = scene;
+    sceneFirstFrame_ = frame_;
+  }
+  if (frame_++ - sceneFirstFrame_ != kSettleFrames) return;
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->second.askedInFrame >= sceneFirstFrame_ || it->second.key == 0) {
+      ++it;
+      continue;
+    }
+    released.push_back(it->second.key);
+    it = pictures_.erase(it);
+  }
 }
 
 }  // namespace flipstick

@@ -291,6 +291,8 @@ void Renderer::Impl::Collect(FramePacket& f) {
   collected.qualityLevel = f.qualityLevel;
   // Pictures and glyphs first used by this frame.
   pictures.TakeDecoded(f.newPictures);
+  f.releasedPictures.clear();
+  pictures.EndFrame(engine.activeScene().name(), f.releasedPictures);
   if (atlas.ok()) atlas.TakeUpdate(f.atlas);
 }
 
