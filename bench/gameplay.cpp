@@ -15,6 +15,7 @@
 // FLIPSTICK_FRAME_LIST=1 lists every frame over 0.1 ms with what it did. Under callgrind,
 // FLIPSTICK_CALLGRIND_FRAMES=N,M dumps the instruction counts of those frames on their own:
 //   FLIPSTICK_CALLGRIND_FRAMES=0,1762 valgrind --tool=callgrind bench_gameplay --benchmark_filter=Racing
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -157,6 +158,20 @@ bool PlayEnded() {
   return player && player->state == PlayerState::Ended;
 }
 
+// The calling thread's page faults (minor: a page first touched; major: one read from disk)
+// and context switches (voluntary: it waited, e.g. on a disk sync; involuntary: preempted).
+struct ThreadEvents {
+  long minorFaults = 0, majorFaults = 0, waits = 0, preemptions = 0;
+  static ThreadEvents Now() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {u.ru_minflt, u.ru_majflt, u.ru_nvcsw, u.ru_nivcsw};
+  }
+  ThreadEvents operator-(const ThreadEvents& o) const {
+    return {minorFaults - o.minorFaults, majorFaults - o.majorFaults, waits - o.waits, preemptions - o.preemptions};
+  }
+};
+
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -169,6 +184,8 @@ double ThreadCpuSeconds() {
 struct FrameRecord {
   double cpu = 1e9;   // thread CPU seconds, least over the runs
   double wall = 1e9;  // seconds, least over the runs
+  double worstWall = 0.0;  // seconds, most over the runs, with what that run's frame met
+  ThreadEvents worstWallEvents;
   bool restart = false;     // the scene was loaded again at the end of this frame
   bool afterLoad = false;   // the first frame of a freshly loaded scene
   uint64_t built = 0, prepared = 0, revived = 0;  // template instances made in the frame
@@ -249,11 +266,13 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
 #endif
       const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
       const long long bulletBefore = g_bulletAllocations.load(std::memory_order_relaxed);
+      const ThreadEvents eventsStart = ThreadEvents::Now();
       const double cpuStart = ThreadCpuSeconds();
       const Clock::time_point start = Clock::now();
       engine.RunFrame(kFrame);
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
       const double cpu = ThreadCpuSeconds() - cpuStart;
+      const ThreadEvents events = ThreadEvents::Now() - eventsStart;
       const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
       const long long madeByBullet = g_bulletAllocations.load(std::memory_order_relaxed) - bulletBefore;
 #if FLIPSTICK_HAS_CALLGRIND
@@ -268,6 +287,10 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       record.reloadSteps = counts.reloadSteps - countsBefore.reloadSteps;
       record.cpu = std::min(record.cpu, cpu);
       record.wall = std::min(record.wall, took);
+      if (took > record.worstWall) {
+        record.worstWall = took;
+        record.worstWallEvents = events;
+      }
       // Scene loading allocates what the scene holds: counted on its own.
       if (record.loading()) {
         loadAllocations += made;
@@ -334,9 +357,17 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
               runsAlike ? "" : " (runs of the minute played differently)");
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
   if (std::getenv("FLIPSTICK_FRAME_LIST")) {
-    // Every frame over a tenth of a millisecond, for finding what makes them cost.
-    for (size_t f = 0; f < records.size(); ++f)
-      if (records[f].cpu > 1e-4) std::fprintf(stderr, "%s %s: %.0f us\n", scene, Describe(static_cast<int>(f), records[f]).c_str(), records[f].cpu * 1e6);
+    // Every frame over a tenth of a millisecond of CPU or a millisecond of wall time in some
+    // run, for finding what makes them cost: the least CPU over the runs, and the worst wall
+    // time with the page faults and context switches of that run's frame.
+    for (size_t f = 0; f < records.size(); ++f) {
+      const FrameRecord& r = records[f];
+      if (r.cpu <= 1e-4 && r.worstWall <= 1e-3) continue;
+      const ThreadEvents& e = r.worstWallEvents;
+      std::fprintf(stderr, "%s %s: %.0f us CPU; worst wall %.0f us (%ld minor + %ld major faults, %ld waits, %ld preemptions)\n", scene,
+                   Describe(static_cast<int>(f), r).c_str(), r.cpu * 1e6, r.worstWall * 1e6, e.minorFaults, e.majorFaults,
+                   e.waits, e.preemptions);
+    }
   }
 }
 
