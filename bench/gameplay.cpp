@@ -184,7 +184,8 @@ double ThreadCpuSeconds() {
 struct FrameRecord {
   double cpu = 1e9;   // thread CPU seconds, least over the runs
   double wall = 1e9;  // seconds, least over the runs
-  double worstWall = 0.0;  // seconds, most over the runs, with what that run's frame met
+  double worstWall = 0.0;  // seconds, most over the runs, with that run's thread CPU and events
+  double worstWallCpu = 0.0;
   ThreadEvents worstWallEvents;
   bool restart = false;     // the scene was loaded again at the end of this frame
   bool afterLoad = false;   // the first frame of a freshly loaded scene
@@ -289,6 +290,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       record.wall = std::min(record.wall, took);
       if (took > record.worstWall) {
         record.worstWall = took;
+        record.worstWallCpu = cpu;
         record.worstWallEvents = events;
       }
       // Scene loading allocates what the scene holds: counted on its own.
@@ -359,14 +361,14 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   if (std::getenv("FLIPSTICK_FRAME_LIST")) {
     // Every frame over a tenth of a millisecond of CPU or a millisecond of wall time in some
     // run, for finding what makes them cost: the least CPU over the runs, and the worst wall
-    // time with the page faults and context switches of that run's frame.
+    // time with the CPU time, page faults and context switches of that run's frame.
     for (size_t f = 0; f < records.size(); ++f) {
       const FrameRecord& r = records[f];
       if (r.cpu <= 1e-4 && r.worstWall <= 1e-3) continue;
       const ThreadEvents& e = r.worstWallEvents;
-      std::fprintf(stderr, "%s %s: %.0f us CPU; worst wall %.0f us (%ld minor + %ld major faults, %ld waits, %ld preemptions)\n", scene,
-                   Describe(static_cast<int>(f), r).c_str(), r.cpu * 1e6, r.worstWall * 1e6, e.minorFaults, e.majorFaults,
-                   e.waits, e.preemptions);
+      std::fprintf(stderr, "%s %s: %.0f us CPU; worst wall %.0f us (%.0f us CPU, %ld minor + %ld major faults, %ld waits, %ld preemptions)\n",
+                   scene, Describe(static_cast<int>(f), r).c_str(), r.cpu * 1e6, r.worstWall * 1e6, r.worstWallCpu * 1e6,
+                   e.minorFaults, e.majorFaults, e.waits, e.preemptions);
     }
   }
 }
