@@ -88,8 +88,7 @@ btVector3 Factors(bool x, bool y, bool z) { return {x ? 0.0f : 1.0f, y ? 0.0f : 
 // ---- pose chains ---------------------------------------------------------------------------
 
 void PoseChain::Capture(const Transform& from, const Transform* stop) {
-  first_ = Link{};
-  rest_.clear();
+  Clear();
   for (const Transform* t = &from; t && t != stop; t = t->parent()) {
     const Link link{t, t->parent(), t->localPosition(), t->localRotation(), t->localScale()};
     if (!first_.transform) first_ = link;
@@ -133,7 +132,15 @@ bool World::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
   return (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
 }
 
-World::World() { CreateBulletWorld(); }
+World::World() {
+  CreateBulletWorld();
+  // The lists a step fills, sized for a busy scene once rather than grown in play.
+  constexpr size_t kPairs = 256;
+  candidates_.reserve(kPairs);
+  touching_.reserve(kPairs);
+  next_.reserve(kPairs);
+  events_.reserve(kPairs);
+}
 
 World::~World() {
   for (auto& b : bodies_) {
@@ -189,11 +196,14 @@ void ColliderRecord::Clear() {
   triangles.reset();
   std::vector<Vec3> keptVertices = std::move(vertices);
   std::vector<uint32_t> keptIndices = std::move(indices);
+  PoseChain keptChain = std::move(chain);
   keptVertices.clear();
   keptIndices.clear();
+  keptChain.Clear();
   *this = ColliderRecord{};
   vertices = std::move(keptVertices);
   indices = std::move(keptIndices);
+  chain = std::move(keptChain);
 }
 
 void BodyRecord::Clear() {
@@ -204,11 +214,14 @@ void BodyRecord::Clear() {
   sweep.reset();
   std::vector<ColliderRecord*> keptParts = std::move(parts);
   std::vector<ColliderRecord*> keptTriggers = std::move(triggers);
+  PoseChain keptChain = std::move(chain);
   keptParts.clear();
   keptTriggers.clear();
+  keptChain.Clear();
   *this = BodyRecord{};
   parts = std::move(keptParts);
   triggers = std::move(keptTriggers);
+  chain = std::move(keptChain);
 }
 
 // Records of removed components are kept for the next ones (pieces of play come and go all
@@ -253,6 +266,10 @@ void World::Remove(RigidBody& body) {
 }
 
 void World::Add(Collider& collider) {
+  // A mesh's geometry is made as its collider is created (with the template that holds it),
+  // not at the step that first builds its shape.
+  if (const auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
+    GeometryOf(mesh->mesh(), glm::abs(collider.transform().lossyScale()));
   auto record = Reuse(spareColliders_);
   record->component = &collider;
   record->box = dynamic_cast<const BoxCollider*>(&collider);

@@ -50,6 +50,11 @@ class PoseChain {
  public:
   enum class Status { Same, Moved, Reparented };
   void Capture(const Transform& from, const Transform* stop);
+  // As new, keeping the storage of its longer links.
+  void Clear() {
+    first_ = Link{};
+    rest_.clear();
+  }
   Status Compare() const;
   // Compare() == Same, without a call for the usual chain of one link: asked of every
   // collider every step.
