@@ -7,7 +7,8 @@
 // frame's least thread CPU time over the runs: the worst of those with what that frame did,
 // and the restart frames' (mean and worst). Heap allocations per frame of play over the minute
 // and over its steady state (from 10 s on, once the template pools hold what play asked them
-// to prepare), Bullet's own allocations apart (`bullet_`); frames that load a scene (the
+// to prepare), Bullet's own apart (`bullet_`: the heap allocations of Bullet's memory, and the
+// requests its recycled blocks serve, `bullet_requests_`); frames that load a scene (the
 // restart, the steps of the copy it swaps in) are counted apart, per restart. Each mode also
 // prints a checksum of every body's pose in every frame: two builds that print the same
 // checksums play the same minute bit for bit.
@@ -46,7 +47,6 @@
 #include "throw/throw_object.h"
 
 #include "allocation_counter.h"
-#include "bullet_allocation_counter.h"
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define FLIPSTICK_HAS_CALLGRIND 1
@@ -226,8 +226,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
   long long loadAllocations = 0, playFrames = 0;
-  long long bulletAllocations = 0, steadyBulletAllocations = 0;
-  CountBulletAllocations();
+  long long bulletAllocations = 0, steadyBulletAllocations = 0, steadyBulletRequests = 0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
   std::vector<FrameRecord> records(kFramesPerRun);
   const std::vector<int> dumped = CallgrindFrames();
@@ -266,7 +265,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       if (dump) CALLGRIND_ZERO_STATS;
 #endif
       const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
-      const long long bulletBefore = g_bulletAllocations.load(std::memory_order_relaxed);
+      const physics_detail::BulletMemoryCounts bulletBefore = PhysicsSystem::bulletMemory();
       const ThreadEvents eventsStart = ThreadEvents::Now();
       const double cpuStart = ThreadCpuSeconds();
       const Clock::time_point start = Clock::now();
@@ -275,7 +274,9 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       const double cpu = ThreadCpuSeconds() - cpuStart;
       const ThreadEvents events = ThreadEvents::Now() - eventsStart;
       const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
-      const long long madeByBullet = g_bulletAllocations.load(std::memory_order_relaxed) - bulletBefore;
+      const physics_detail::BulletMemoryCounts bulletAfter = PhysicsSystem::bulletMemory();
+      const auto madeByBullet = static_cast<long long>(bulletAfter.fromHeap - bulletBefore.fromHeap);
+      const auto askedOfBullet = static_cast<long long>(bulletAfter.requests - bulletBefore.requests);
 #if FLIPSTICK_HAS_CALLGRIND
       if (dump) CALLGRIND_DUMP_STATS_AT(("frame " + std::to_string(f)).c_str());
 #else
@@ -303,6 +304,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
         if (f >= kSteadyFrom) {
           steadyAllocations += made;
           steadyBulletAllocations += madeByBullet;
+          steadyBulletRequests += askedOfBullet;
           ++steadyFrames;
         }
       }
@@ -346,6 +348,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   if (steadyFrames > 0) {
     state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
     state.counters["steady_bullet_allocs_per_frame"] = static_cast<double>(steadyBulletAllocations) / static_cast<double>(steadyFrames);
+    state.counters["steady_bullet_requests_per_frame"] = static_cast<double>(steadyBulletRequests) / static_cast<double>(steadyFrames);
   }
   if (restarts > 0) {
     const double perRun = static_cast<double>(restarts) / static_cast<double>(state.iterations());
