@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/log/log.h"
 
@@ -17,20 +18,17 @@ LogSync::~LogSync() {
   }
   wake_.notify_one();
   thread_.join();
-  sqlite3_close_v2(next_);
+  sqlite3_close_v2(db_);
 }
 
 void LogSync::Use(sqlite3* connection) {
-  sqlite3* dropped = nullptr;
+  sqlite3* replaced = nullptr;
   {
-    std::lock_guard lock(mutex_);
-    // One the thread has not taken yet was never used: closed here.
-    if (replace_) dropped = next_;
-    next_ = connection;
-    replace_ = true;
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return !checkpointing_; });
+    replaced = std::exchange(db_, connection);
   }
-  sqlite3_close_v2(dropped);
-  wake_.notify_one();
+  sqlite3_close_v2(replaced);
 }
 
 void LogSync::Request() {
@@ -49,22 +47,14 @@ bool LogSync::Flush() {
 }
 
 void LogSync::Run() {
-  sqlite3* db = nullptr;
   bool failing = false;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || replace_ || synced_ < requested_; });
-    if (replace_) {
-      sqlite3* old = db;
-      db = next_;
-      next_ = nullptr;
-      replace_ = false;
-      lock.unlock();
-      sqlite3_close_v2(old);
-      lock.lock();
-    }
+    wake_.wait(lock, [&] { return stopping_ || synced_ < requested_; });
     if (synced_ < requested_) {
       const uint64_t covered = requested_;
+      sqlite3* db = db_;
+      checkpointing_ = true;
       lock.unlock();
       // PASSIVE never waits on the game's connection: it copies what no reader still needs
       // (here, all of it) after syncing the log, then syncs the store.
@@ -76,6 +66,7 @@ void LogSync::Run() {
       }
       failing = rc != SQLITE_OK;
       lock.lock();
+      checkpointing_ = false;
       synced_ = covered;
       lastFailed_ = failing;
       done_.notify_all();
@@ -83,8 +74,6 @@ void LogSync::Run() {
     }
     if (stopping_) break;
   }
-  lock.unlock();
-  sqlite3_close_v2(db);
 }
 
 }  // namespace flipstick

@@ -25,7 +25,9 @@ class LogSync {
   LogSync& operator=(const LogSync&) = delete;
 
   // Takes a connection to the store (opened by the owner, whose checks the file passed), or
-  // none; the one it replaces is closed on the thread.
+  // none. The one it replaces is closed before this returns, once a checkpoint running on it
+  // has finished: the owner's own connection, closed next, is then the last one, which folds
+  // the log into the file and removes it, so no log outlives a file that is moved or replaced.
   void Use(sqlite3* connection);
   // A commit reached the log: sync it soon. Never waits for the disk.
   void Request();
@@ -38,13 +40,13 @@ class LogSync {
 
   std::mutex mutex_;
   std::condition_variable wake_;  // the thread: work or stop
-  std::condition_variable done_;  // Flush: a checkpoint finished
+  std::condition_variable done_;  // Flush and Use: a checkpoint finished
   uint64_t requested_ = 0;        // commits asked to be synced
   uint64_t synced_ = 0;           // of those, the ones a finished checkpoint covered
   bool lastFailed_ = false;
   bool stopping_ = false;
-  sqlite3* next_ = nullptr;       // handed over by Use, not yet taken by the thread
-  bool replace_ = false;
+  bool checkpointing_ = false;    // the thread is using db_, without the lock
+  sqlite3* db_ = nullptr;
   std::thread thread_;
 };
 

@@ -506,12 +506,12 @@ Preferences::~Preferences() {
 }
 
 void Preferences::CloseFile() {
+  if (sync_) sync_->Use(nullptr);  // first: this connection is then the last, and removes the log
   for (sqlite3_stmt* stmt : {upsert_, erase_, begin_, commit_}) sqlite3_finalize(stmt);
   if (db_ != nullptr) sqlite3_exec(db_, kFullSyncs, nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
   upsert_ = erase_ = begin_ = commit_ = nullptr;
   db_ = nullptr;
-  if (sync_) sync_->Use(nullptr);
 }
 
 bool Preferences::Flush() {

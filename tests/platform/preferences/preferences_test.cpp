@@ -555,6 +555,7 @@ TEST_F(PreferencesTest, FullDiskKeepsWritesPendingUntilThereIsRoom) {
     auto prefs = Preferences::Open(data_);
     prefs->SetInt("Coin", 100);
     ASSERT_TRUE(prefs->persistent());
+    ASSERT_TRUE(prefs->Flush());  // its sync in the background is done before the disk fills
     {
       std::ofstream filler(data_ / "filler", std::ios::binary);
       const std::string block(4096, 'f');
@@ -818,9 +819,9 @@ TEST_F(PreferencesTest, TheFileFollowsTheWritesInTheirOrder) {
     EXPECT_EQ(ValueInFileAlone(File(), "Name"), "player " + std::to_string(i));
   }
   // Without a flush the thread still catches up on its own, soon after the last write.
-  for (int waited = 0; waited < 500 && ValueInFileAlone(File(), "Coin") != "60"; ++waited) usleep(10'000);
+  for (int waited = 0; waited < 500 && ValueInFileAlone(File(), "Name") != "player 60"; ++waited) usleep(10'000);
+  EXPECT_EQ(ValueInFileAlone(File(), "Name"), "player 60");  // the last write
   EXPECT_EQ(ValueInFileAlone(File(), "Coin"), "60");
-  EXPECT_EQ(ValueInFileAlone(File(), "Name"), "player 60");
 }
 
 TEST_F(PreferencesTest, ClosingSyncsEveryWriteIntoTheFile) {
