@@ -23,6 +23,7 @@
 #include <optional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -706,7 +707,13 @@ class SyncCounter {
       w->file.pMethods = nullptr;
       return rc;
     }
-    methods_ = *w->real->pMethods;
+    // Made once: the store's sync thread calls through it while the test opens other files.
+    std::call_once(methodsMade_, [&] { MakeMethods(*w->real->pMethods); });
+    w->file.pMethods = &methods_;
+    return SQLITE_OK;
+  }
+  static void MakeMethods(const sqlite3_io_methods& real) {
+    methods_ = real;
     methods_.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
     methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); };
     methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xWrite(Real(f), b, n, o); };
@@ -733,13 +740,12 @@ class SyncCounter {
     methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
     methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); };
     methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); };
-    w->file.pMethods = &methods_;
-    return SQLITE_OK;
   }
 
   static inline sqlite3_vfs* base_ = nullptr;
   static inline sqlite3_vfs vfs_{};
   static inline sqlite3_io_methods methods_{};
+  static inline std::once_flag methodsMade_;
   static inline std::atomic<int> syncs_{0};
   static inline thread_local int syncsHere_ = 0;
   static inline thread_local int transactionsHere_ = 0;
