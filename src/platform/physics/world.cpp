@@ -194,15 +194,9 @@ void ColliderRecord::Clear() {
   object.reset();
   shape.reset();
   triangles.reset();
-  std::vector<Vec3> keptVertices = std::move(vertices);
-  std::vector<uint32_t> keptIndices = std::move(indices);
   PoseChain keptChain = std::move(chain);
-  keptVertices.clear();
-  keptIndices.clear();
   keptChain.Clear();
   *this = ColliderRecord{};
-  vertices = std::move(keptVertices);
-  indices = std::move(keptIndices);
   chain = std::move(keptChain);
 }
 
@@ -298,8 +292,6 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
   const Vec3 scale = glm::abs(t.lossyScale());
   c.shape.reset();
   c.triangles.reset();
-  c.vertices.clear();
-  c.indices.clear();
   c.builtVersion = collider.version_;
   c.builtTrigger = collider.isTrigger_;
   c.builtScale = t.lossyScale();
@@ -325,12 +317,13 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
     c.shape.own(std::move(hull));
     return true;
   }
-  c.vertices = mesh.positions;
-  c.indices = mesh.indices;
+  // The kept geometry lives for the run and never moves: Bullet reads it there (the array's
+  // pointers are not const, but a static mesh's are only ever read).
   static_assert(sizeof(Vec3) == 3 * sizeof(btScalar), "vertices are handed to Bullet as packed floats");
   c.triangles = std::make_unique<btTriangleIndexVertexArray>(
-      static_cast<int>(c.indices.size() / 3), reinterpret_cast<int*>(c.indices.data()), static_cast<int>(3 * sizeof(uint32_t)),
-      static_cast<int>(c.vertices.size()), &c.vertices[0].x, static_cast<int>(sizeof(Vec3)));
+      static_cast<int>(mesh.indices.size() / 3), reinterpret_cast<int*>(const_cast<uint32_t*>(mesh.indices.data())),
+      static_cast<int>(3 * sizeof(uint32_t)), static_cast<int>(mesh.positions.size()),
+      const_cast<float*>(&mesh.positions[0].x), static_cast<int>(sizeof(Vec3)));
   c.shape.own(std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true));
   return true;
 }

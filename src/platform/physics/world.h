@@ -102,9 +102,7 @@ struct ColliderRecord {
   Role role = Role::Out;
   bool builtTrigger = false;
   uint32_t builtVersion = 0;
-  std::unique_ptr<btTriangleIndexVertexArray> triangles;  // a triangle mesh's view of the two below
-  std::vector<Vec3> vertices;
-  std::vector<uint32_t> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> triangles;  // a triangle mesh's view of its kept geometry
   btTransform local = btTransform::getIdentity();  // Solid, Trigger: in the body's centre-of-mass frame
   PoseChain chain;  // up to the body's object, or to the root when static
   PoseChain::Status chainStatus = PoseChain::Status::Same;
