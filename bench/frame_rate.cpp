@@ -2,7 +2,9 @@
 // scene, quality level and screen size, the way the game runs them (logic, physics, render).
 // The GPU is whatever the offscreen context gets (Mesa llvmpipe on a machine without one), so
 // the figures are a software GPU's fill rate. Each case: a warm-up, then a block of frames
-// timed on the wall clock up to the GPU's last pixel, and on the main thread's CPU clock.
+// timed on the wall clock up to the GPU's last pixel, on the main (game) thread's CPU clock and
+// on the render thread's (which submits the GL work and, on a software GPU, transforms and bins
+// the triangles; a phone's GPU does that part itself).
 //   bench_frame_rate --benchmark_filter='Gameplay1/3/1080'
 #include <time.h>
 
@@ -71,14 +73,16 @@ void BM_FrameRate(benchmark::State& state, const char* scene) {
   Renderer& renderer = *presentation->renderer();
   for (int i = 0; i < kWarmUpFrames; ++i) engine->RunFrame(kFrame);
   renderer.Finish();
-  double wall = 0.0, cpu = 0.0;
+  double wall = 0.0, cpu = 0.0, renderCpu = 0.0;
   long long frames = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuSeconds();
+    const double renderCpuStart = renderer.renderThreadCpuSeconds();
     for (int i = 0; i < kTimedFrames; ++i) engine->RunFrame(kFrame);
     cpu += ThreadCpuSeconds() - cpuStart;
     renderer.Finish();
+    renderCpu += renderer.renderThreadCpuSeconds() - renderCpuStart;
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     wall += took;
     frames += kTimedFrames;
@@ -86,6 +90,7 @@ void BM_FrameRate(benchmark::State& state, const char* scene) {
   }
   state.counters["fps"] = static_cast<double>(frames) / wall;
   state.counters["cpu_ms_per_frame"] = cpu / static_cast<double>(frames) * 1e3;
+  state.counters["render_cpu_ms_per_frame"] = renderCpu / static_cast<double>(frames) * 1e3;
   // Of the last frame: what the renderer asked of the GPU.
   state.counters["draw_calls"] = renderer.stats().drawCalls;
   state.counters["triangles"] = renderer.stats().triangles;

@@ -1,6 +1,6 @@
-// CPU time of rendering submission for a gameplay-like scene (150 meshes of six primitive
-// kinds, 40 widgets with text), drawn offscreen. GPU work is kept out of the timing by waiting
-// for it with the clock paused. Reports the draw calls per frame as a counter. A second case
+// CPU time of collecting a frame on the game thread for a gameplay-like scene (150 meshes of six
+// primitive kinds, 40 widgets with text), drawn offscreen. The render thread's and the GPU's work
+// is kept out of the timing by waiting for it with the clock paused. Reports the draw calls per frame as a counter. A second case
 // adds effects at their busiest: every world burst of a destroy-mode hit, a landing and a flip
 // alive at once, and confetti over the widgets, timed over whole frames (their motion too) with
 // the heap allocations per frame.
@@ -121,7 +121,9 @@ void BM_RenderGameplayFrame(benchmark::State& state) {
   state.SetLabel(Quality::current().name);
   Quality::SetLevel(Quality::kDefaultLevel);
 }
-BENCHMARK(BM_RenderGameplayFrame)->Arg(0)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+// A fixed count: the timed part is short beside the paused wait for the render thread, so a
+// minimum time would run thousands of frames.
+BENCHMARK(BM_RenderGameplayFrame)->Arg(0)->Arg(3)->Arg(5)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // Whole frames (logic, particle motion, render) with the bursts of the scene alive, or without.
 void BM_FrameWithEffects(benchmark::State& state) {
@@ -153,6 +155,6 @@ void BM_FrameWithEffects(benchmark::State& state) {
   state.SetLabel(bursts ? "bursts alive" : "no bursts");
   Quality::SetLevel(Quality::kDefaultLevel);
 }
-BENCHMARK(BM_FrameWithEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithEffects)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/render/renderer.h"
 #include "platform/widgets/widgets.h"
 #include "platform/window/window.h"
+#include "render/offscreen_test.h"
 #include "support/engine_fixture.h"
 #include "support/game_command.h"
 
@@ -26,19 +27,8 @@ namespace {
 
 using Rgb = glm::ivec3;
 
-class RenderTest : public EngineTest {
+class RenderTest : public OffscreenTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    window_ = Window::Open(Window::Mode::Offscreen, Vec2(64, 64), error).release();
-    ASSERT_NE(window_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-  }
-  void SetUp() override { Quality::SetLevel(2); }  // Medium: post-processing on, no multisampling
-  void TearDown() override { Quality::SetLevel(Quality::kDefaultLevel); }
 
   // Loads `json` as the scene "S" on a screen of `screen` pixels with a renderer.
   void Start(const std::string& json, Vec2 screen = {270, 480}) {
@@ -64,12 +54,10 @@ class RenderTest : public EngineTest {
     engine_->Find(path)->GetComponent<MeshRenderer>()->SetMesh(MakeBox(size));
   }
 
-  static Window* window_;
   Renderer* renderer_ = nullptr;
   std::vector<unsigned char> frame_;
   int width_ = 0, height_ = 0;
 };
-Window* RenderTest::window_ = nullptr;
 
 ::testing::AssertionResult Near(Rgb got, Rgb want, int tolerance) {
   const Rgb d = glm::abs(got - want);

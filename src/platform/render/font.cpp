@@ -56,7 +56,6 @@ GlyphAtlas::GlyphAtlas() = default;
 
 GlyphAtlas::~GlyphAtlas() {
   for (auto& [size, font] : fonts_) TTF_CloseFont(font);
-  if (texture_) glDeleteTextures(1, &texture_);
   if (ttfStarted_) TTF_Quit();
 }
 
@@ -243,23 +242,13 @@ const GlyphAtlas::Glyph* GlyphAtlas::Shadow(int size, uint32_t codepoint) {
   return &glyphs_.emplace(key, g).first->second;
 }
 
-GLuint GlyphAtlas::texture() {
-  if (!texture_) texture_ = gl::Texture(kSize, kSize, GL_R8, GL_RED, GL_UNSIGNED_BYTE);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (cleared_) {
-    // A band of zero rows at a time: no full-size copy of the atlas on the CPU.
-    const std::vector<uint8_t> zeros(static_cast<size_t>(kSize) * 64, 0);
-    for (int y = 0; y < kSize; y += 64)
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, kSize, 64, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
-    cleared_ = false;
-  }
-  for (const Upload& u : uploads_)
-    glTexSubImage2D(GL_TEXTURE_2D, 0, u.x, u.y, u.width, u.height, GL_RED, GL_UNSIGNED_BYTE, staging_.data() + u.offset);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+void GlyphAtlas::TakeUpdate(AtlasUpdate& out) {
+  out.clear = out.clear || cleared_;
+  cleared_ = false;
+  out.rects.swap(uploads_);
+  out.coverage.swap(staging_);
   uploads_.clear();
   staging_.clear();
-  return texture_;
 }
 
 }  // namespace flipstick

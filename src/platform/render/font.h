@@ -2,13 +2,14 @@
 // Glyphs of the interface font (DejaVu Sans Bold through fontconfig) rasterised by SDL2_ttf
 // into one coverage atlas, per pixel size, on first use. A glyph's soft shadow is a glyph of its
 // own there: its coverage blurred once when it is packed, so drawing a shadow costs one texture
-// read like the glyph itself. Only newly packed bitmaps are kept on the CPU, until uploaded.
+// read like the glyph itself. Only newly packed bitmaps are kept on the CPU, until they are
+// handed to the render thread, which keeps the texture (no GL here).
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/render/gl.h"
+#include "platform/render/frame_packet.h"
 
 struct _TTF_Font;
 
@@ -48,8 +49,9 @@ class GlyphAtlas {
   const Glyph* Shadow(int size, uint32_t codepoint);
   Metrics metrics(int size);
   int Kerning(int size, uint32_t previous, uint32_t codepoint);
-  // Uploads newly packed bitmaps; the texture is single-channel coverage.
-  GLuint texture();
+  // Moves the bitmaps packed since the last call into `out` (whose vectors it swaps, so their
+  // capacity is reused): the render thread writes them into its single-channel texture.
+  void TakeUpdate(AtlasUpdate& out);
   // Glyphs may move when the atlas fills and is rebuilt; callers check this between frames.
   unsigned generation() const { return generation_; }
 
@@ -59,10 +61,6 @@ class GlyphAtlas {
     std::vector<uint8_t> coverage;
     int width = 0, height = 0;
     int x = 0, y = 0;  // as in Glyph
-  };
-  struct Upload {
-    int x, y, width, height;
-    size_t offset;  // into staging_
   };
   _TTF_Font* Font(int size);
   // False for a codepoint the font lacks.
@@ -76,10 +74,9 @@ class GlyphAtlas {
   std::map<int, _TTF_Font*> fonts_;
   std::map<uint64_t, Glyph> glyphs_;
   std::vector<uint8_t> staging_;
-  std::vector<Upload> uploads_;
+  std::vector<AtlasUpdate::Rect> uploads_;  // offsets into staging_
   int shelfX_ = kGap, shelfY_ = kGap, shelfHeight_ = 0;
   bool cleared_ = true;  // the texture must be zeroed before the next uploads
-  GLuint texture_ = 0;
   unsigned generation_ = 0;
   bool ttfStarted_ = false;
 };

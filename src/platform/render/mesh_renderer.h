@@ -71,6 +71,9 @@ class MeshRenderer : public Component {
   // A prepared instance's mesh is built before play: the revived renderer finds it built.
   void OnPrepare() override { Rebuild(); }
   const RenderMesh* renderMesh() const { return mesh_.get(); }
+  // The same, shared: the renderer hands it to its render thread, which may draw it after this
+  // renderer is gone.
+  const std::shared_ptr<const RenderMesh>& sharedMesh() const { return mesh_; }
   // Equal for equal meshes, so the renderer can share and instance them.
   uint64_t meshKey() const { return key_; }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/effects/particle_emitter.h"
-#include "platform/render/camera.h"
 #include "platform/scene/engine.h"
 
 namespace flipstick {
@@ -67,9 +66,7 @@ ParticlePass::ParticlePass() {
   uUp_ = gl::Uniform(program_, "u_up");
   uEye_ = gl::Uniform(program_, "u_eye");
   glGenBuffers(1, &vbo_);
-  vao_ = gl::Vec4Stream(vbo_, 4, sizeof(Instance), true);
-  emitters_.reserve(32);
-  instances_.reserve(1024);
+  vao_ = gl::Vec4Stream(vbo_, 4, sizeof(ParticleInstance), true);
 }
 
 ParticlePass::~ParticlePass() {
@@ -78,45 +75,43 @@ ParticlePass::~ParticlePass() {
   if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-int ParticlePass::Draw(Engine& engine, const Camera& camera, const Mat4& viewProjection) {
-  drawn_ = 0;
-  if (!program_) return 0;
-  emitters_.clear();
-  engine.FindObjectsOfType(emitters_);
-  instances_.clear();
-  for (const ParticleEmitter* e : emitters_) {
+void GatherParticles(Engine& engine, std::vector<ParticleEmitter*>& emitters, std::vector<ParticleInstance>& out) {
+  emitters.clear();
+  engine.FindObjectsOfType(emitters);
+  for (const ParticleEmitter* e : emitters) {
     if (e->onWidget() || !e->enabled()) continue;
     const float square = e->shape == ParticleShape::Square ? 1.0f : 0.0f;
     for (const Particle& p : e->particles()) {
       const float t = p.t();
       const Vec3 streak = p.velocity * e->stretch;
       const float alpha = p.color.a * (1.0f + (e->endAlpha - 1.0f) * t);
-      instances_.push_back({{p.position.x, p.position.y, p.position.z}, p.size(),
-                            {p.color.r, p.color.g, p.color.b, alpha},
-                            {streak.x, streak.y, streak.z}, square,
-                            p.angle, {0.0f, 0.0f, 0.0f}});
+      out.push_back({{p.position.x, p.position.y, p.position.z}, p.size(),
+                     {p.color.r, p.color.g, p.color.b, alpha},
+                     {streak.x, streak.y, streak.z}, square,
+                     p.angle, {0.0f, 0.0f, 0.0f}});
     }
   }
-  if (instances_.empty()) return 0;
-  gl::Stream(vbo_, instances_.data(), instances_.size() * sizeof(Instance), capacity_);
+}
+
+int ParticlePass::Draw(const FramePacket& frame) {
+  const std::vector<ParticleInstance>& instances = frame.particles;
+  if (!program_ || instances.empty()) return 0;
+  gl::Stream(vbo_, instances.data(), instances.size() * sizeof(ParticleInstance), capacity_);
   glUseProgram(program_);
-  glUniformMatrix4fv(uViewProjection_, 1, GL_FALSE, &viewProjection[0][0]);
-  const Transform& view = camera.transform();
-  const Vec3 right = view.right(), up = view.up(), eye = view.position();
-  glUniform3fv(uRight_, 1, &right[0]);
-  glUniform3fv(uUp_, 1, &up[0]);
-  glUniform3fv(uEye_, 1, &eye[0]);
+  glUniformMatrix4fv(uViewProjection_, 1, GL_FALSE, &frame.viewProjection[0][0]);
+  glUniform3fv(uRight_, 1, &frame.cameraRight[0]);
+  glUniform3fv(uUp_, 1, &frame.cameraUp[0]);
+  glUniform3fv(uEye_, 1, &frame.eye[0]);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(vao_);
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(instances_.size()));
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(instances.size()));
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  drawn_ = static_cast<int>(instances_.size());
   return 1;
 }
 

@@ -6,36 +6,31 @@
 #include <vector>
 
 #include "core/math.h"
+#include "platform/render/frame_packet.h"
 #include "platform/render/gl.h"
 
 namespace flipstick {
 
-class Camera;
 class Engine;
 class ParticleEmitter;
 
+// The game thread's half: the live particles of every enabled world emitter, appended to `out`.
+// `emitters` is scratch space, kept between frames.
+void GatherParticles(Engine& engine, std::vector<ParticleEmitter*>& emitters, std::vector<ParticleInstance>& out);
+
+// The render thread's half.
 class ParticlePass {
  public:
   ParticlePass();
   ~ParticlePass();
   bool ok() const { return program_ != 0; }
-  // Into the bound framebuffer; returns the draw calls made (0 or 1).
-  int Draw(Engine& engine, const Camera& camera, const Mat4& viewProjection);
-  int drawn() const { return drawn_; }  // particles in the last draw
+  // Into the bound framebuffer, seen from the frame's camera; returns the draw calls made (0 or 1).
+  int Draw(const FramePacket& frame);
 
  private:
-  struct Instance {
-    float position[3], size;
-    float color[4];
-    float streak[3], shape;  // the streak behind the particle (world units); 0 disc, 1 square
-    float angle, unused[3];
-  };
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
   GLint uViewProjection_ = -1, uRight_ = -1, uUp_ = -1, uEye_ = -1;
-  std::vector<ParticleEmitter*> emitters_;
-  std::vector<Instance> instances_;
   size_t capacity_ = 0;
-  int drawn_ = 0;
 };
 
 }  // namespace flipstick

@@ -146,33 +146,12 @@ void LayoutText(GlyphAtlas& atlas, const Text& text, const ScreenRect& rect, flo
 
 // ---- the pass ------------------------------------------------------------------------------
 
-WidgetPass::WidgetPass(GlyphAtlas& atlas, Pictures& pictures) : atlas_(atlas), pictures_(pictures) {
-  program_ = gl::Program("widgets", kVertex, kFragment);
-  if (!program_) return;
-  uScreen_ = gl::Uniform(program_, "u_screen");
-  uAtlas_ = gl::Uniform(program_, "u_atlas");
-  uPicture_ = gl::Uniform(program_, "u_picture");
-  glGenBuffers(1, &vbo_);
-  vao_ = gl::Vec4Stream(vbo_, 4, sizeof(Vertex), false);
-  const uint32_t white = 0xFFFFFFFFu;
-  white_ = gl::Texture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, &white);
-  vertices_.reserve(8192);
-  batches_.reserve(64);
-  layout_.lines.reserve(32);
-}
-
-WidgetPass::~WidgetPass() {
-  if (program_) glDeleteProgram(program_);
-  if (vbo_) glDeleteBuffers(1, &vbo_);
-  if (vao_) glDeleteVertexArrays(1, &vao_);
-  if (white_) glDeleteTextures(1, &white_);
-}
-
-void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv) {
+void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, uint32_t picture, Vec4 uv) {
   if (color.a <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return;
-  if (!picture) picture = white_;
-  if (batches_.empty() || batches_.back().picture != picture)
-    batches_.push_back({static_cast<int>(vertices_.size()), 0, picture});
+  std::vector<WidgetVertex>& vertices = *vertices_;
+  std::vector<WidgetBatch>& batches = *batches_;
+  if (batches.empty() || batches.back().picture != picture)
+    batches.push_back({static_cast<int>(vertices.size()), 0, picture});
   // One pixel of margin so the signed-distance edge is smoothed outside the rectangle too.
   const float pad = mode < 3.0f ? 1.0f : 0.0f;
   const float hw = r.width * 0.5f, hh = r.height * 0.5f;
@@ -182,11 +161,11 @@ void WidgetPass::Quad(const ScreenRect& r, Vec4 color, float mode, float radius,
     const float px = sx * (hw + pad), py = sy * (hh + pad);
     const float u = sx < 0 ? uv.x - du : uv.z + du;
     const float v = sy > 0 ? uv.y - dv : uv.w + dv;  // v = 0 at the top edge
-    vertices_.push_back({cx + px, cy + py, u, v, color.r, color.g, color.b, color.a, px, py, hw, hh, radius, mode, fill, 0.0f});
+    vertices.push_back({cx + px, cy + py, u, v, color.r, color.g, color.b, color.a, px, py, hw, hh, radius, mode, fill, 0.0f});
   };
   corner(-1, -1), corner(1, -1), corner(1, 1);
   corner(-1, -1), corner(1, 1), corner(-1, 1);
-  batches_.back().count += 6;
+  batches.back().count += 6;
 }
 
 void WidgetPass::EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale) {
@@ -197,7 +176,7 @@ void WidgetPass::EmitImage(const Image& image, const ScreenRect& rect, const Sty
     own = Vec4(grey, grey, grey, own.a);
   }
   const Vec4 color = Premix(own, style.tint * style.ownTint);
-  const GLuint picture = image.picture.empty() ? 0 : pictures_.Get(image.picture);
+  const uint32_t picture = image.picture.empty() ? 0 : pictures_.Get(image.picture);
   const float mode = image.shape == ImageShape::Circle ? 1.0f : 0.0f;
   const float radius = image.shape == ImageShape::RoundedRectangle ? image.cornerRadius * canvasScale * style.scale : 0.0f;
   Quad(rect, color, mode, radius, std::clamp(image.fillAmount, 0.0f, 1.0f), picture);
@@ -316,10 +295,11 @@ void WidgetPass::Visit(Engine& engine, Object& o, const Style& parentStyle, floa
   for (Transform* child : o.transform().children()) Visit(engine, child->object(), style, canvasScale);
 }
 
-int WidgetPass::Draw(Engine& engine, Vec2 screen) {
-  if (!program_) return 0;
-  vertices_.clear();
-  batches_.clear();
+void WidgetPass::Build(Engine& engine, std::vector<WidgetVertex>& vertices, std::vector<WidgetBatch>& batches) {
+  vertices_ = &vertices;
+  batches_ = &batches;
+  vertices.clear();
+  batches.clear();
   // The screen's canvases, and those that follow objects of the world (name plates over the
   // players of a room, drawn only in front of the camera).
   constexpr int kMostCanvases = 32;
@@ -334,34 +314,56 @@ int WidgetPass::Draw(Engine& engine, Vec2 screen) {
     });
   std::stable_sort(canvases, canvases + n, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (int i = 0; i < n; ++i) Visit(engine, canvases[i]->object(), Style{}, canvases[i]->ScaleFactor());
-  return Flush(screen);
+  vertices_ = nullptr;
+  batches_ = nullptr;
 }
 
-int WidgetPass::Flush(Vec2 screen) {
-  if (vertices_.empty()) return 0;
+// ---- drawing (render thread) -----------------------------------------------------------------
+
+WidgetDrawer::WidgetDrawer() {
+  program_ = gl::Program("widgets", kVertex, kFragment);
+  if (!program_) return;
+  uScreen_ = gl::Uniform(program_, "u_screen");
+  uAtlas_ = gl::Uniform(program_, "u_atlas");
+  uPicture_ = gl::Uniform(program_, "u_picture");
+  glGenBuffers(1, &vbo_);
+  vao_ = gl::Vec4Stream(vbo_, 4, sizeof(WidgetVertex), false);
+  const uint32_t white = 0xFFFFFFFFu;
+  white_ = gl::Texture(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+}
+
+WidgetDrawer::~WidgetDrawer() {
+  if (program_) glDeleteProgram(program_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (white_) glDeleteTextures(1, &white_);
+}
+
+void WidgetDrawer::Begin(const std::vector<WidgetVertex>& vertices, Vec2 screen, GLuint atlas) {
   glUseProgram(program_);
   glUniform2f(uScreen_, screen.x, screen.y);
   glUniform1i(uAtlas_, 0);
   glUniform1i(uPicture_, 1);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, atlas_.ok() ? atlas_.texture() : white_);
+  glBindTexture(GL_TEXTURE_2D, atlas ? atlas : white_);
   glBindVertexArray(vao_);
-  gl::Stream(vbo_, vertices_.data(), vertices_.size() * sizeof(Vertex), capacity_);
+  gl::Stream(vbo_, vertices.data(), vertices.size() * sizeof(WidgetVertex), capacity_);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  int calls = 0;
-  for (const Batch& b : batches_) {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, b.picture);
-    glDrawArrays(GL_TRIANGLES, b.first, b.count);
-    ++calls;
-  }
+}
+
+void WidgetDrawer::DrawBatch(const WidgetBatch& b, GLuint picture) {
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glDrawArrays(GL_TRIANGLES, b.first, b.count);
+}
+
+void WidgetDrawer::End() {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(0);
   glDisable(GL_BLEND);
-  return calls;
 }
 
 }  // namespace flipstick

@@ -33,25 +33,13 @@ struct TextLayout {
 // Lays `text` out in `rect`; glyphs are visited through `glyph(codepoint, penX, lineTop)`.
 void LayoutText(GlyphAtlas& atlas, const Text& text, const ScreenRect& rect, float scale, TextLayout& out);
 
+// The game thread's half: walks the canvases and writes the frame's widget vertices and batches.
 class WidgetPass {
  public:
-  WidgetPass(GlyphAtlas& atlas, Pictures& pictures);
-  ~WidgetPass();
-  bool ok() const { return program_ != 0; }
-  // Draws into the bound framebuffer of `screen` pixels; returns the draw calls made.
-  int Draw(Engine& engine, Vec2 screen);
+  WidgetPass(GlyphAtlas& atlas, Pictures& pictures) : atlas_(atlas), pictures_(pictures) { layout_.lines.reserve(32); }
+  void Build(Engine& engine, std::vector<WidgetVertex>& vertices, std::vector<WidgetBatch>& batches);
 
  private:
-  struct Vertex {
-    float x, y, u, v;
-    float r, g, b, a;
-    float lx, ly, hw, hh;
-    float radius, mode, fill, unused;
-  };
-  struct Batch {
-    int first, count;
-    GLuint picture;
-  };
   // Drawn rectangles are the layout's, scaled and moved: drawn = layout * scale + offset.
   struct Style {
     Vec4 tint{1.0f};     // for the object and everything under it
@@ -63,20 +51,43 @@ class WidgetPass {
     void ScaleAbout(Vec2 centre, float s, Vec2 shift);
   };
   void Visit(Engine& engine, Object& o, const Style& style, float canvasScale);
-  void Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, GLuint picture, Vec4 uv = {0, 0, 1, 1});
+  void Quad(const ScreenRect& r, Vec4 color, float mode, float radius, float fill, uint32_t picture, Vec4 uv = {0, 0, 1, 1});
   void EmitImage(const Image& image, const ScreenRect& rect, const Style& style, float canvasScale);
   void EmitText(const Text& text, const ScreenRect& rect, const Style& style, float canvasScale);
   void EmitParticles(const ParticleEmitter& emitter, const ScreenRect& rect, const Style& style, float canvasScale);
   void EmitTrail(const PointerTrail& trail, const Style& style, float canvasScale);
-  int Flush(Vec2 screen);
 
   GlyphAtlas& atlas_;
   Pictures& pictures_;
+  std::vector<WidgetVertex>* vertices_ = nullptr;  // of the frame being built
+  std::vector<WidgetBatch>* batches_ = nullptr;
+  TextLayout layout_;
+};
+
+// The render thread's half: draws a frame's widget batches (pictures by key; 0 is a white texel).
+class WidgetDrawer {
+ public:
+  WidgetDrawer();
+  ~WidgetDrawer();
+  bool ok() const { return program_ != 0; }
+  // Into the bound framebuffer of `screen` pixels; returns the draw calls made.
+  template <class PictureTexture>
+  int Draw(const std::vector<WidgetVertex>& vertices, const std::vector<WidgetBatch>& batches, Vec2 screen, GLuint atlas,
+           PictureTexture&& picture) {
+    if (!program_ || vertices.empty()) return 0;
+    Begin(vertices, screen, atlas);
+    for (const WidgetBatch& b : batches) DrawBatch(b, b.picture ? picture(b.picture) : white_);
+    End();
+    return static_cast<int>(batches.size());
+  }
+
+ private:
+  void Begin(const std::vector<WidgetVertex>& vertices, Vec2 screen, GLuint atlas);
+  void DrawBatch(const WidgetBatch& batch, GLuint picture);
+  void End();
+
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
   GLint uScreen_ = -1, uAtlas_ = -1, uPicture_ = -1;
-  std::vector<Vertex> vertices_;
-  std::vector<Batch> batches_;
-  TextLayout layout_;
   size_t capacity_ = 0;
 };
 

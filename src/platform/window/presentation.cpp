@@ -11,6 +11,20 @@
 
 namespace flipstick {
 
+namespace {
+
+// Keeps a scripted window answering the OS: its events are drained after every frame.
+class WindowEventDrain : public EngineSystem {
+ public:
+  explicit WindowEventDrain(Window& window) : window_(window) {}
+  void Render() override { window_.DrainEvents(); }
+
+ private:
+  Window& window_;
+};
+
+}  // namespace
+
 Presentation::~Presentation() = default;
 
 std::unique_ptr<Presentation> Presentation::Open(Mode mode, std::optional<Vec2> screen, std::string& error, bool& noDisplay) {
@@ -40,12 +54,12 @@ bool Presentation::Install(Engine& engine, bool scripted, std::string& error) {
     return false;
   }
   Window* w = window_.get();
-  if (mode_ == Mode::Windowed) r->set_present([w, scripted] {
-    w->Present();
-    // Scripts drive the game between frames; keep the OS window answering meanwhile.
-    if (scripted && w->mode() == Window::Mode::Windowed) w->DrainEvents();
-  });
+  // The swap runs on the render thread, after each frame is drawn.
+  if (mode_ == Mode::Windowed) r->set_present([w] { w->Present(); });
   renderer_ = engine.AddSystem(std::move(r));
+  // Scripts drive the game between frames; the OS window keeps answering meanwhile. Events are
+  // the game thread's.
+  if (scripted && mode_ == Mode::Windowed) engine.AddSystem(std::make_unique<WindowEventDrain>(*w));
   Effects::Install(engine);  // only where frames are drawn
   return true;
 }
@@ -58,7 +72,10 @@ float Presentation::BeginFrame(Engine& engine, std::optional<float> fixed) {
       if (!fixed && !firstFrame_) dt = static_cast<float>(real);
     }
     window_->PumpEvents(engine, widgets_);
-    if (renderer_) renderer_->set_presentOrigin(FramePortrait(window_->drawableSize()).origin);
+    if (renderer_) {
+      renderer_->set_presentOrigin(FramePortrait(window_->drawableSize()).origin);
+      if (window_->TakeSurfaceChanged()) renderer_->SurfaceChanged();
+    }
   }
   firstFrame_ = false;
   return dt;

@@ -158,6 +158,7 @@ void Window::PumpEvents(Engine& engine, WidgetInput* widgets) {
         engine.SendApplicationPause(true);
         break;
       case SDL_APP_DIDENTERFOREGROUND:
+        surfaceChanged_ = true;
         if (AudioSystem* audio = AudioSystem::Of(engine)) audio->PauseAll(false);
         engine.SendApplicationPause(false);
         break;
@@ -229,6 +230,12 @@ void Window::DrainEvents() {
 }
 
 void Window::Present() { SDL_GL_SwapWindow(sdl_->window); }
+
+bool Window::TakeSurfaceChanged() {
+  const bool changed = surfaceChanged_;
+  surfaceChanged_ = false;
+  return changed;
+}
 
 double Window::Pace(int targetFrameRate) {
   const Uint64 frequency = SDL_GetPerformanceFrequency();

@@ -31,7 +31,11 @@ class Window {
   void PumpEvents(Engine& engine, WidgetInput* widgets);
   // Keeps the OS window responsive while scripts drive the game, without delivering input.
   void DrainEvents();
+  // Swaps the window's buffers; on the thread the GL context is current on (the render thread).
   void Present();
+  // Whether the app came back to the foreground since the last call: on a phone its GL surface
+  // was made again, and the thread drawing into it must bind it again.
+  bool TakeSurfaceChanged();
   // Sleeps out the rest of the frame when vsync does not pace it; returns seconds since the
   // previous call.
   double Pace(int targetFrameRate);
@@ -45,6 +49,7 @@ class Window {
   Vec2 offscreenSize_{0.0f};  // the screen an offscreen window stands for
   bool vsync_ = false;
   bool textInput_ = false;
+  bool surfaceChanged_ = false;
   long long touchId_ = -1;  // the finger that drives the pointer
   Vec2 lastPointer_{0.0f};  // the last finite pointer position
   unsigned long long lastTick_ = 0;
