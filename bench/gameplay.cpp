@@ -7,7 +7,8 @@
 // frame's least thread CPU time over the runs: the worst of those with what that frame did,
 // and the restart frames' (mean and worst). Heap allocations per frame of play over the minute
 // and over its steady state (from 10 s on, once the template pools hold what play asked them
-// to prepare), Bullet's own allocations apart (`bullet_`); frames that load a scene (the
+// to prepare), Bullet's own apart (`bullet_`: the heap allocations of Bullet's memory, and the
+// requests its recycled blocks serve, `bullet_requests_`); frames that load a scene (the
 // restart, the steps of the copy it swaps in) are counted apart, per restart. Each mode also
 // prints a checksum of every body's pose in every frame: two builds that print the same
 // checksums play the same minute bit for bit.
@@ -15,6 +16,7 @@
 // FLIPSTICK_FRAME_LIST=1 lists every frame over 0.1 ms with what it did. Under callgrind,
 // FLIPSTICK_CALLGRIND_FRAMES=N,M dumps the instruction counts of those frames on their own:
 //   FLIPSTICK_CALLGRIND_FRAMES=0,1762 valgrind --tool=callgrind bench_gameplay --benchmark_filter=Racing
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -45,7 +47,6 @@
 #include "throw/throw_object.h"
 
 #include "allocation_counter.h"
-#include "bullet_allocation_counter.h"
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define FLIPSTICK_HAS_CALLGRIND 1
@@ -157,6 +158,20 @@ bool PlayEnded() {
   return player && player->state == PlayerState::Ended;
 }
 
+// The calling thread's page faults (minor: a page first touched; major: one read from disk)
+// and context switches (voluntary: it waited, e.g. on a disk sync; involuntary: preempted).
+struct ThreadEvents {
+  long minorFaults = 0, majorFaults = 0, waits = 0, preemptions = 0;
+  static ThreadEvents Now() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {u.ru_minflt, u.ru_majflt, u.ru_nvcsw, u.ru_nivcsw};
+  }
+  ThreadEvents operator-(const ThreadEvents& o) const {
+    return {minorFaults - o.minorFaults, majorFaults - o.majorFaults, waits - o.waits, preemptions - o.preemptions};
+  }
+};
+
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -169,6 +184,9 @@ double ThreadCpuSeconds() {
 struct FrameRecord {
   double cpu = 1e9;   // thread CPU seconds, least over the runs
   double wall = 1e9;  // seconds, least over the runs
+  double worstWall = 0.0;  // seconds, most over the runs, with that run's thread CPU and events
+  double worstWallCpu = 0.0;
+  ThreadEvents worstWallEvents;
   bool restart = false;     // the scene was loaded again at the end of this frame
   bool afterLoad = false;   // the first frame of a freshly loaded scene
   uint64_t built = 0, prepared = 0, revived = 0;  // template instances made in the frame
@@ -208,8 +226,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   double seconds = 0.0, worst = 0.0;
   long long frames = 0, allocations = 0, steadyAllocations = 0, steadyFrames = 0, throws = 0, restarts = 0;
   long long loadAllocations = 0, playFrames = 0;
-  long long bulletAllocations = 0, steadyBulletAllocations = 0;
-  CountBulletAllocations();
+  long long bulletAllocations = 0, steadyBulletAllocations = 0, steadyBulletRequests = 0;
   std::vector<double> frameTimes;  // filled outside the counted allocations
   std::vector<FrameRecord> records(kFramesPerRun);
   const std::vector<int> dumped = CallgrindFrames();
@@ -248,14 +265,18 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       if (dump) CALLGRIND_ZERO_STATS;
 #endif
       const long long allocationsBefore = g_allocations.load(std::memory_order_relaxed);
-      const long long bulletBefore = g_bulletAllocations.load(std::memory_order_relaxed);
+      const physics_detail::BulletMemoryCounts bulletBefore = PhysicsSystem::bulletMemory();
+      const ThreadEvents eventsStart = ThreadEvents::Now();
       const double cpuStart = ThreadCpuSeconds();
       const Clock::time_point start = Clock::now();
       engine.RunFrame(kFrame);
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
       const double cpu = ThreadCpuSeconds() - cpuStart;
+      const ThreadEvents events = ThreadEvents::Now() - eventsStart;
       const long long made = g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
-      const long long madeByBullet = g_bulletAllocations.load(std::memory_order_relaxed) - bulletBefore;
+      const physics_detail::BulletMemoryCounts bulletAfter = PhysicsSystem::bulletMemory();
+      const auto madeByBullet = static_cast<long long>(bulletAfter.fromHeap - bulletBefore.fromHeap);
+      const auto askedOfBullet = static_cast<long long>(bulletAfter.requests - bulletBefore.requests);
 #if FLIPSTICK_HAS_CALLGRIND
       if (dump) CALLGRIND_DUMP_STATS_AT(("frame " + std::to_string(f)).c_str());
 #else
@@ -268,6 +289,11 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
       record.reloadSteps = counts.reloadSteps - countsBefore.reloadSteps;
       record.cpu = std::min(record.cpu, cpu);
       record.wall = std::min(record.wall, took);
+      if (took > record.worstWall) {
+        record.worstWall = took;
+        record.worstWallCpu = cpu;
+        record.worstWallEvents = events;
+      }
       // Scene loading allocates what the scene holds: counted on its own.
       if (record.loading()) {
         loadAllocations += made;
@@ -278,6 +304,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
         if (f >= kSteadyFrom) {
           steadyAllocations += made;
           steadyBulletAllocations += madeByBullet;
+          steadyBulletRequests += askedOfBullet;
           ++steadyFrames;
         }
       }
@@ -321,6 +348,7 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
   if (steadyFrames > 0) {
     state.counters["steady_allocs_per_frame"] = static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames);
     state.counters["steady_bullet_allocs_per_frame"] = static_cast<double>(steadyBulletAllocations) / static_cast<double>(steadyFrames);
+    state.counters["steady_bullet_requests_per_frame"] = static_cast<double>(steadyBulletRequests) / static_cast<double>(steadyFrames);
   }
   if (restarts > 0) {
     const double perRun = static_cast<double>(restarts) / static_cast<double>(state.iterations());
@@ -334,9 +362,17 @@ void BM_Gameplay(benchmark::State& state, const char* scene, Vec2 swipe) {
               runsAlike ? "" : " (runs of the minute played differently)");
   state.counters["throws_per_run"] = static_cast<double>(throws) / static_cast<double>(state.iterations());
   if (std::getenv("FLIPSTICK_FRAME_LIST")) {
-    // Every frame over a tenth of a millisecond, for finding what makes them cost.
-    for (size_t f = 0; f < records.size(); ++f)
-      if (records[f].cpu > 1e-4) std::fprintf(stderr, "%s %s: %.0f us\n", scene, Describe(static_cast<int>(f), records[f]).c_str(), records[f].cpu * 1e6);
+    // Every frame over a tenth of a millisecond of CPU or a millisecond of wall time in some
+    // run, for finding what makes them cost: the least CPU over the runs, and the worst wall
+    // time with the CPU time, page faults and context switches of that run's frame.
+    for (size_t f = 0; f < records.size(); ++f) {
+      const FrameRecord& r = records[f];
+      if (r.cpu <= 1e-4 && r.worstWall <= 1e-3) continue;
+      const ThreadEvents& e = r.worstWallEvents;
+      std::fprintf(stderr, "%s %s: %.0f us CPU; worst wall %.0f us (%.0f us CPU, %ld minor + %ld major faults, %ld waits, %ld preemptions)\n",
+                   scene, Describe(static_cast<int>(f), r).c_str(), r.cpu * 1e6, r.worstWall * 1e6, r.worstWallCpu * 1e6,
+                   e.minorFaults, e.majorFaults, e.waits, e.preemptions);
+    }
   }
 }
 

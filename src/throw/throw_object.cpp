@@ -1,6 +1,7 @@
 #include "throw/throw_object.h"
 
 #include "core/preference_keys.h"
+#include "online/network_motion.h"
 #include "online/network_view.h"
 #include "platform/content/component_types.h"
 #include "platform/physics/collider.h"
@@ -104,9 +105,13 @@ void ThrowObject::OnStart() {
     hearts = match->hearts();
   }
 
+  // What the mode does not use is switched off, not destroyed: the object stays as its template
+  // built it, so a restart takes it back from the pool instead of building it again.
   if (!mode_.online) {
     state = PlayerState::Playing;
-    RemoveNetworkComponents(self);
+    SwitchOff<NetworkSmoothing>();
+    SwitchOff<NetworkRigidbody>();
+    SwitchOff<NetworkView>();
     if (Object* canvas = onlineCanvas.get()) engine().Destroy(canvas);
   }
 
@@ -115,17 +120,22 @@ void ThrowObject::OnStart() {
     if (ContactPart* part = child->object().GetComponent<ContactPart>()) contactParts_.emplace_back(part);
 
   if (mode_.racingOrFlipping()) {
-    if (auto* mesh = GetComponent<MeshCollider>()) engine().Destroy(mesh);
+    SwitchOff<MeshCollider>();
     if (!KeepsMeshPartsWhenRacing(engine().prefs().GetInt(keys::kMainIDSkin))) DestroyChildrenWith<MeshCollider>();
   } else {
-    if (auto* box = GetComponent<BoxCollider>()) engine().Destroy(box);
-    if (auto* mesh = GetComponent<MeshCollider>()) engine().Destroy(mesh);
+    SwitchOff<BoxCollider>();
+    boxCollider_ = nullptr;  // never switched on again by a throw
+    SwitchOff<MeshCollider>();
     DestroyChildrenWith<BoxCollider>();
   }
   // Parts on destroyed children read absent now; drop them.
   std::erase_if(contactParts_, [](const Ref<ContactPart>& part) { return !part; });
   // Landed in a physics step before this first frame (placed on a surface as the scene loaded).
   if (pinned) DisarmParts();
+}
+
+template <class C> void ThrowObject::SwitchOff() {
+  if (C* c = GetComponent<C>()) c->set_enabled(false);
 }
 
 template <class C> void ThrowObject::DestroyChildrenWith() {
@@ -285,10 +295,11 @@ Routine ThrowObject::ThrowRoutine() {
       SendToRoom("SetStatusNothing", {ViewId()});
     else
       state = PlayerState::Spent;
-    // A spent destroy-mode object never sticks. Destroying a component leaves the children as
-    // they are.
-    for (Transform* child : transform().children())
-      if (ContactPart* part = child->object().GetComponent<ContactPart>()) engine().Destroy(part);
+    // A spent destroy-mode object never sticks: its parts are switched off and forgotten (their
+    // colliders stay as they are).
+    for (const Ref<ContactPart>& part : contactParts_)
+      if (ContactPart* p = part.get()) p->set_enabled(false);
+    contactParts_.clear();
   }
 }
 

@@ -117,6 +117,7 @@ class ThrowObject : public Component {
   void SurvivalTimers();
   void ReplaceSpentObject();
   // Destroys the direct children that have a C, in order.
+  template <class C> void SwitchOff();
   template <class C> void DestroyChildrenWith();
   void SettlePlay(bool lastLife = false);
   void LoseLife();

@@ -223,13 +223,17 @@ TEST_F(ThrowTest, SetUpPrunesTheCollidersByModeAndSkin) {
     EXPECT_EQ(Child("ContactTop") != nullptr, c.topBox);
     EXPECT_EQ(Child("ContactMeshBottom") != nullptr, c.bottomMesh);
     EXPECT_EQ(Child("ContactMeshTop") != nullptr, c.topMesh);
-    EXPECT_EQ(p.GetComponent<BoxCollider>() != nullptr, c.ownBox);
+    // What the mode does not use is switched off, so the object stays poolable as built.
+    const BoxCollider* ownBox = p.GetComponent<BoxCollider>();
+    EXPECT_EQ(ownBox && ownBox->enabled(), c.ownBox);
+    if (const MeshCollider* hull = p.GetComponent<MeshCollider>()) EXPECT_FALSE(hull->enabled());
     EXPECT_EQ(!Read(p, "boxCollider").is_null(), c.ownBox);
     EXPECT_EQ(p.contactParts().size(), c.parts);
     for (const auto& part : p.contactParts()) EXPECT_TRUE(part);
     // Offline: no online labels, no network components.
     EXPECT_EQ(Child("Canvas"), nullptr);
     EXPECT_TRUE(Read(p, "networkView").is_null());
+    if (const NetworkView* view = p.GetComponent<NetworkView>()) EXPECT_FALSE(view->enabled());
     EXPECT_TRUE(Child("PositionCamera"));
     EXPECT_EQ(p.torqueZ, -1000000.0f);
     EXPECT_EQ(p.maxForceX, ForceCapsOf(ModeOfScene(c.scene).game).x);
@@ -457,7 +461,9 @@ TEST_F(ThrowTest, ADestroyModeThrowStopsSticking) {
   p.Throw();
   Frames(20);
   EXPECT_EQ(p.state, PlayerState::Spent);
-  for (Transform* child : p.transform().children()) EXPECT_EQ(child->object().GetComponent<ContactPart>(), nullptr);
+  EXPECT_TRUE(p.contactParts().empty());
+  for (Transform* child : p.transform().children())
+    if (const ContactPart* part = child->object().GetComponent<ContactPart>()) EXPECT_FALSE(part->enabled());
 }
 
 TEST_F(ThrowTest, DestroyModeEndPushesTwiceInOneFrameAndFreesOnlyTheRotation) {

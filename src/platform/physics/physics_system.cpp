@@ -12,7 +12,11 @@ namespace flipstick {
 
 using physics_detail::PairEvent;
 
-PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics_detail::World>()) {}
+PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics_detail::World>()) {
+  // Trades lists with the world's events each step: sized alike, so neither grows in play.
+  delivering_.reserve(256);
+  receivers_.reserve(16);
+}
 
 PhysicsSystem::~PhysicsSystem() = default;
 

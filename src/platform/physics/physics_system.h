@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "platform/physics/bullet_memory.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/system.h"
 
@@ -47,6 +48,8 @@ class PhysicsSystem : public EngineSystem {
   Vec3 gravity() const;
   void set_gravity(const Vec3& gravity);
   long long stepCount() const { return steps_; }
+  // Bullet's memory requests so far, and how many of them the heap served (bullet_memory.h).
+  static physics_detail::BulletMemoryCounts bulletMemory() { return physics_detail::BulletMemory(); }
 
   // For the components.
   physics_detail::World& world() { return *world_; }

@@ -88,8 +88,7 @@ btVector3 Factors(bool x, bool y, bool z) { return {x ? 0.0f : 1.0f, y ? 0.0f : 
 // ---- pose chains ---------------------------------------------------------------------------
 
 void PoseChain::Capture(const Transform& from, const Transform* stop) {
-  first_ = Link{};
-  rest_.clear();
+  Clear();
   for (const Transform* t = &from; t && t != stop; t = t->parent()) {
     const Link link{t, t->parent(), t->localPosition(), t->localRotation(), t->localScale()};
     if (!first_.transform) first_ = link;
@@ -133,7 +132,15 @@ bool World::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseP
   return (a.body && !a.body->kinematic) || (b.body && !b.body->kinematic);
 }
 
-World::World() { CreateBulletWorld(); }
+World::World() {
+  CreateBulletWorld();
+  // The lists a step fills, sized for a busy scene once rather than grown in play.
+  constexpr size_t kPairs = 256;
+  candidates_.reserve(kPairs);
+  touching_.reserve(kPairs);
+  next_.reserve(kPairs);
+  events_.reserve(kPairs);
+}
 
 World::~World() {
   for (auto& b : bodies_) {
@@ -194,13 +201,10 @@ void ColliderRecord::Clear() {
   object.reset();
   shape.reset();
   triangles.reset();
-  std::vector<Vec3> keptVertices = std::move(vertices);
-  std::vector<uint32_t> keptIndices = std::move(indices);
-  keptVertices.clear();
-  keptIndices.clear();
+  PoseChain keptChain = std::move(chain);
+  keptChain.Clear();
   *this = ColliderRecord{};
-  vertices = std::move(keptVertices);
-  indices = std::move(keptIndices);
+  chain = std::move(keptChain);
 }
 
 void BodyRecord::Clear() {
@@ -211,11 +215,14 @@ void BodyRecord::Clear() {
   sweep.reset();
   std::vector<ColliderRecord*> keptParts = std::move(parts);
   std::vector<ColliderRecord*> keptTriggers = std::move(triggers);
+  PoseChain keptChain = std::move(chain);
   keptParts.clear();
   keptTriggers.clear();
+  keptChain.Clear();
   *this = BodyRecord{};
   parts = std::move(keptParts);
   triggers = std::move(keptTriggers);
+  chain = std::move(keptChain);
 }
 
 // Records of removed components are kept for the next ones (pieces of play come and go all
@@ -260,6 +267,10 @@ void World::Remove(RigidBody& body) {
 }
 
 void World::Add(Collider& collider) {
+  // A mesh's geometry is made as its collider is created (with the template that holds it),
+  // not at the step that first builds its shape.
+  if (const auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
+    GeometryOf(mesh->mesh(), glm::abs(collider.transform().lossyScale()));
   auto record = Reuse(spareColliders_);
   record->component = &collider;
   record->box = dynamic_cast<const BoxCollider*>(&collider);
@@ -288,8 +299,6 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
   const Vec3 scale = glm::abs(t.lossyScale());
   c.shape.reset();
   c.triangles.reset();
-  c.vertices.clear();
-  c.indices.clear();
   c.builtVersion = collider.version_;
   c.builtTrigger = collider.isTrigger_;
   c.builtScale = t.lossyScale();
@@ -315,12 +324,13 @@ bool World::MakeShape(ColliderRecord& c, bool onBody, btTransform& pose) {
     c.shape.own(std::move(hull));
     return true;
   }
-  c.vertices = mesh.positions;
-  c.indices = mesh.indices;
+  // The kept geometry lives for the run and never moves: Bullet reads it there (the array's
+  // pointers are not const, but a static mesh's are only ever read).
   static_assert(sizeof(Vec3) == 3 * sizeof(btScalar), "vertices are handed to Bullet as packed floats");
   c.triangles = std::make_unique<btTriangleIndexVertexArray>(
-      static_cast<int>(c.indices.size() / 3), reinterpret_cast<int*>(c.indices.data()), static_cast<int>(3 * sizeof(uint32_t)),
-      static_cast<int>(c.vertices.size()), &c.vertices[0].x, static_cast<int>(sizeof(Vec3)));
+      static_cast<int>(mesh.indices.size() / 3), reinterpret_cast<int*>(const_cast<uint32_t*>(mesh.indices.data())),
+      static_cast<int>(3 * sizeof(uint32_t)), static_cast<int>(mesh.positions.size()),
+      const_cast<float*>(&mesh.positions[0].x), static_cast<int>(sizeof(Vec3)));
   c.shape.own(std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true));
   return true;
 }

@@ -50,6 +50,11 @@ class PoseChain {
  public:
   enum class Status { Same, Moved, Reparented };
   void Capture(const Transform& from, const Transform* stop);
+  // As new, keeping the storage of its longer links.
+  void Clear() {
+    first_ = Link{};
+    rest_.clear();
+  }
   Status Compare() const;
   // Compare() == Same, without a call for the usual chain of one link: asked of every
   // collider every step.
@@ -97,9 +102,7 @@ struct ColliderRecord {
   Role role = Role::Out;
   bool builtTrigger = false;
   uint32_t builtVersion = 0;
-  std::unique_ptr<btTriangleIndexVertexArray> triangles;  // a triangle mesh's view of the two below
-  std::vector<Vec3> vertices;
-  std::vector<uint32_t> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> triangles;  // a triangle mesh's view of its kept geometry
   btTransform local = btTransform::getIdentity();  // Solid, Trigger: in the body's centre-of-mass frame
   PoseChain chain;  // up to the body's object, or to the root when static
   PoseChain::Status chainStatus = PoseChain::Status::Same;

@@ -1,6 +1,7 @@
 #include "platform/preferences/preferences.h"
 
 #include "platform/log/log.h"
+#include "platform/preferences/log_sync.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -31,6 +32,10 @@ constexpr const char* kUpsert =
     "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kErase = "DELETE FROM prefs WHERE key = ?1";
+// The game's connection leaves every sync to LogSync; it syncs fully again to close, when it
+// may be the last connection and fold the log into the file itself.
+constexpr const char* kNoSyncs = "PRAGMA synchronous=OFF";
+constexpr const char* kFullSyncs = "PRAGMA synchronous=FULL";
 // Long enough to ride out another instance's write, short enough not to freeze a frame for long.
 constexpr int kBusyTimeoutMs = 1000;
 // Files SQLite keeps beside the database. A stale -wal or -journal next to a fresh store would
@@ -222,13 +227,18 @@ Attempt OpenForWriting(const fs::path& file, Connection& out, PrefMap& values) {
   // SQLite silently opens a write-protected file read-only.
   if (sqlite3_db_readonly(raw, "main") == 1) return {Verdict::Unreachable, "the file is read-only"};
 
-  // WAL + synchronous=FULL: the log is synced at every commit, so a write that returned is kept
-  // through a killed process and a power cut alike. Writes are rare (a handful per match).
+  // A commit returns once it is in the write-ahead log, which a killed or crashed game cannot
+  // lose, without waiting for the disk (a sync costs a frame or more on a phone): this
+  // connection never syncs and never checkpoints. Every checkpoint runs on LogSync's thread,
+  // after each commit, on a connection that syncs the log before it copies a page of it into the
+  // file and syncs the file after, so the file is never ahead of a log that a power cut could
+  // lose (which is what synchronous=NORMAL's own sync of a restarted log guards against).
   Stmt mode = Prepare(raw, "PRAGMA journal_mode=WAL", rc);
   if (rc != SQLITE_OK) return Failure(raw, rc);
   if ((rc = sqlite3_step(mode.get())) != SQLITE_ROW) return Failure(raw, rc);
   mode.reset();
-  if (Attempt a = Exec(raw, "PRAGMA synchronous=FULL"); a.verdict != Verdict::Usable) return a;
+  if (Attempt a = Exec(raw, kNoSyncs); a.verdict != Verdict::Usable) return a;
+  if (Attempt a = Exec(raw, "PRAGMA wal_autocheckpoint=0"); a.verdict != Verdict::Usable) return a;
   if (empty) {
     if (Attempt a = Exec(raw, kCreateTable); a.verdict != Verdict::Usable) return a;
   }
@@ -295,6 +305,21 @@ void LoadReadOnly(const fs::path& file, PrefMap& values) {
   }
 }
 
+// The log syncer's own connection to a store that passed its checks, or none when it cannot
+// be opened (the commits then stay in the log until the game closes the store).
+sqlite3* OpenSyncConnection(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db db(raw);
+  if (rc != SQLITE_OK) {
+    Log("cannot open " + file.string() + " to sync its log (" + sqlite3_errstr(rc) + ")");
+    return nullptr;
+  }
+  // A checkpoint syncs the log, then the file, at this level.
+  if (Exec(raw, kFullSyncs).verdict != Verdict::Usable) return nullptr;
+  return db.release();
+}
+
 std::string UtcStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm utc{};
@@ -352,6 +377,7 @@ std::unique_ptr<Preferences> Preferences::InMemory() { return std::unique_ptr<Pr
 std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
   std::unique_ptr<Preferences> prefs(new Preferences());
   prefs->file_ = dataDir / kFileName;
+  prefs->sync_ = std::make_unique<LogSync>();
   std::string error;
   if (!prefs->ConnectFile(error)) {
     // Read as it can be (perhaps without its newest writes, when its log cannot be read here):
@@ -452,6 +478,7 @@ bool Preferences::ConnectFile(std::string& error) {
   begin_ = conn.begin.release();
   commit_ = conn.commit.release();
   db_ = conn.db.release();
+  sync_->Use(OpenSyncConnection(file));
   return true;
 }
 
@@ -474,14 +501,23 @@ Preferences::~Preferences() {
   if (!pending_.empty() && !SavePending()) {
     Log(std::to_string(pending_.size()) + " change(s) could not be saved to " + file_.string() + " before closing");
   }
+  sync_.reset();  // syncs the log first; the last connection then folds it into the file
   CloseFile();
 }
 
 void Preferences::CloseFile() {
+  if (sync_) sync_->Use(nullptr);  // first: this connection is then the last, and removes the log
   for (sqlite3_stmt* stmt : {upsert_, erase_, begin_, commit_}) sqlite3_finalize(stmt);
+  if (db_ != nullptr) sqlite3_exec(db_, kFullSyncs, nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
   upsert_ = erase_ = begin_ = commit_ = nullptr;
   db_ = nullptr;
+}
+
+bool Preferences::Flush() {
+  const bool written = SavePending();
+  const bool synced = !sync_ || sync_->Flush();
+  return written && synced;
 }
 
 int32_t Preferences::GetInt(std::string_view key) const {
@@ -598,6 +634,7 @@ bool Preferences::WritePending(std::string& error) {
   }
   if (!run(commit_)) return fail();
   pending_.clear();
+  sync_->Request();
   return true;
 }
 

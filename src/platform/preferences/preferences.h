@@ -1,10 +1,11 @@
 #pragma once
 // The player's settings: a small typed key-value store kept in DATA_DIR/prefs.sqlite3.
 //
-// Reads are served from memory (they sit on the per-frame path); each write is synced to disk
-// before the call returns (inside a Batch, when the batch ends), so neither a killed process nor
-// a power cut loses it. A damaged file
-// is moved aside and replaced. A write the disk refuses (full, locked, read-only, the file
+// Reads are served from memory (they sit on the per-frame path). Each write is committed to the
+// file's write-ahead log before the call returns (inside a Batch, when the batch ends), so a
+// killed or crashed game never loses it, and without waiting for the disk: a thread syncs the
+// log moments later (log_sync.h), after which a power cut cannot lose it either; Flush() waits
+// for that (on pause and at exit). A damaged file is moved aside and replaced. A write the disk refuses (full, locked, read-only, the file
 // replaced by something else) is kept in memory as pending and tried again at the next write
 // and every few seconds (Poll) until it lands; saved() says whether anything is waiting.
 // Not thread-safe: one owner thread.
@@ -23,6 +24,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace flipstick {
+
+class LogSync;
 
 enum class PrefType { Int, Float, String };
 
@@ -76,10 +79,13 @@ class Preferences {
 
   // Writes what is pending now; true when nothing is left waiting.
   bool SavePending();
+  // Writes what is pending and waits until every write so far is synced to the disk, safe from
+  // a power cut: when the game is paused or quits. True when nothing is left unsynced.
+  bool Flush();
 
-  // Writes made while a Batch lives go to disk together, in one synced transaction, when the
+  // Writes made while a Batch lives go to disk together, in one transaction, when the
   // last open Batch ends: a match's results (coins, records, unlocks) land all or none, with
-  // one sync instead of one per key. Until then they are pending, as after a refused write.
+  // one commit instead of one per key. Until then they are pending, as after a refused write.
   class Batch {
    public:
     explicit Batch(Preferences& prefs) : prefs_(prefs) { ++prefs_.batchDepth_; }
@@ -127,6 +133,7 @@ class Preferences {
   sqlite3_stmt* erase_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
+  std::unique_ptr<LogSync> sync_;  // none for InMemory
 };
 
 }  // namespace flipstick

@@ -162,12 +162,16 @@ void Engine::RunFrameSteps() {
 
 void Engine::SendApplicationPause(bool paused) {
   ForEachLiveComponent([&](Component& c) { c.OnApplicationPause(paused); });
+  // A paused app may be killed or lose power without another word: what it wrote is made safe
+  // on the disk now.
+  if (paused) prefs_->Flush();
 }
 
 void Engine::SendApplicationQuit() {
   const RunningScope scope(this);
   ForEachLiveComponent([&](Component& c) { c.OnApplicationQuit(); });
   for (auto& s : systems_) s.system->ApplicationQuitting();
+  prefs_->Flush();
 }
 
 template <class Fn> void Engine::ForEachLiveComponent(Fn&& fn) {

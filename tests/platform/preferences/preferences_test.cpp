@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -22,12 +23,14 @@
 #include <optional>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/preferences/profile_lock.h"
+#include "platform/scene/engine.h"
 
 namespace flipstick {
 namespace {
@@ -120,10 +123,10 @@ void ExpectInChild(const std::function<void()>& body) {
 }
 
 // What the file itself holds for `key`, read with SQLite directly as the next run would.
-std::optional<std::string> ValueInFile(const fs::path& file, const char* key) {
+std::optional<std::string> ValueInFile(const fs::path& file, const char* key, int flags = 0) {
   sqlite3* db = nullptr;
   std::optional<std::string> value;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | flags, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
@@ -509,6 +512,7 @@ TEST_F(PreferencesTest, FailingWriteKeepsPlayingFromMemory) {
     auto prefs = Preferences::Open(data_);
     prefs->SetInt("saved", 1);
     ASSERT_TRUE(prefs->persistent());
+    ASSERT_TRUE(prefs->Flush());  // its sync in the background is done, and says nothing below
 
     // A file size limit makes the next log append fail the way a full disk does, while
     // the few bytes captured from stderr still fit.
@@ -552,6 +556,7 @@ TEST_F(PreferencesTest, FullDiskKeepsWritesPendingUntilThereIsRoom) {
     auto prefs = Preferences::Open(data_);
     prefs->SetInt("Coin", 100);
     ASSERT_TRUE(prefs->persistent());
+    ASSERT_TRUE(prefs->Flush());  // its sync in the background is done before the disk fills
     {
       std::ofstream filler(data_ / "filler", std::ios::binary);
       const std::string block(4096, 'f');
@@ -668,7 +673,8 @@ TEST_F(PreferencesTest, StrayWriteAheadLogIsMovedAsideAndTheValidStoreKept) {
   EXPECT_EQ(Preferences::Open(data_)->GetInt("Coin"), 510);
 }
 
-// Counts the syncs SQLite asks of the files it opens, by wrapping the default file system.
+// Counts the syncs SQLite asks of the files it opens (on any thread, and on the calling one)
+// and the write transactions begun on the calling thread, by wrapping the default file system.
 class SyncCounter {
  public:
   SyncCounter() {
@@ -683,7 +689,9 @@ class SyncCounter {
     sqlite3_vfs_unregister(&vfs_);
     sqlite3_vfs_register(base_, 1);
   }
-  static int syncs() { return syncs_; }
+  static int syncs() { return syncs_.load(); }
+  static int syncsHere() { return syncsHere_; }
+  static int transactionsHere() { return transactionsHere_; }
 
  private:
   struct Wrapped {
@@ -699,13 +707,20 @@ class SyncCounter {
       w->file.pMethods = nullptr;
       return rc;
     }
-    methods_ = *w->real->pMethods;
+    // Made once: the store's sync thread calls through it while the test opens other files.
+    std::call_once(methodsMade_, [&] { MakeMethods(*w->real->pMethods); });
+    w->file.pMethods = &methods_;
+    return SQLITE_OK;
+  }
+  static void MakeMethods(const sqlite3_io_methods& real) {
+    methods_ = real;
     methods_.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
     methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); };
     methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xWrite(Real(f), b, n, o); };
     methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
     methods_.xSync = [](sqlite3_file* f, int flags) {
       ++syncs_;
+      ++syncsHere_;
       return Real(f)->pMethods->xSync(Real(f), flags);
     };
     methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
@@ -716,43 +731,60 @@ class SyncCounter {
     methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
     methods_.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
     methods_.xShmMap = [](sqlite3_file* f, int i, int s, int e, void volatile** p) { return Real(f)->pMethods->xShmMap(Real(f), i, s, e, p); };
-    methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); };
+    methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+      // A write-ahead log's write transaction takes its lock 0 alone, exclusively.
+      if (o == 0 && n == 1 && fl == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE)) ++transactionsHere_;
+      return Real(f)->pMethods->xShmLock(Real(f), o, n, fl);
+    };
     methods_.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
     methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
     methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); };
     methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); };
-    w->file.pMethods = &methods_;
-    return SQLITE_OK;
   }
 
   static inline sqlite3_vfs* base_ = nullptr;
   static inline sqlite3_vfs vfs_{};
   static inline sqlite3_io_methods methods_{};
-  static inline int syncs_ = 0;
+  static inline std::once_flag methodsMade_;
+  static inline std::atomic<int> syncs_{0};
+  static inline thread_local int syncsHere_ = 0;
+  static inline thread_local int transactionsHere_ = 0;
 };
 
-TEST_F(PreferencesTest, EveryWriteIsSyncedBeforeItReturns) {
-  SyncCounter counter;
-  auto prefs = Preferences::Open(data_);
-  prefs->SetInt("Coin", 1);
-  for (int coins = 2; coins < 12; ++coins) {
-    const int before = SyncCounter::syncs();
-    prefs->SetInt("Coin", coins);
-    EXPECT_GT(SyncCounter::syncs(), before) << "write " << coins << " is only in the page cache";
-  }
-  const int before = SyncCounter::syncs();
-  prefs->SetInt("Coin", 11);  // the same value: nothing to write, nothing to sync
-  EXPECT_EQ(SyncCounter::syncs(), before);
+// What the store file alone holds for `key`, its write-ahead log ignored: what a power cut
+// would leave if the log were lost with the page cache.
+std::optional<std::string> ValueInFileAlone(const fs::path& file, const char* key) {
+  return ValueInFile(fs::path("file:" + file.string() + "?immutable=1"), key, SQLITE_OPEN_URI);
 }
 
-TEST_F(PreferencesTest, ABatchLandsAllItsWritesInOneSyncedTransaction) {
+TEST_F(PreferencesTest, WritesNeverWaitForTheDiskAndFlushSyncsEachOne) {
   SyncCounter counter;
   auto prefs = Preferences::Open(data_);
   prefs->SetInt("Coin", 1);
-  int before = SyncCounter::syncs();
+  ASSERT_TRUE(prefs->Flush());
+  for (int coins = 2; coins < 12; ++coins) {
+    const int here = SyncCounter::syncsHere(), anywhere = SyncCounter::syncs();
+    prefs->SetInt("Coin", coins);
+    EXPECT_EQ(SyncCounter::syncsHere(), here) << "write " << coins << " waited for the disk";
+    // Committed: the next run reads it, whatever happens to this one.
+    EXPECT_EQ(ValueInFile(File(), "Coin"), std::to_string(coins));
+    EXPECT_TRUE(prefs->Flush());
+    EXPECT_GT(SyncCounter::syncs(), anywhere) << "write " << coins << " is only in the page cache";
+    EXPECT_EQ(ValueInFileAlone(File(), "Coin"), std::to_string(coins)) << "the log is not folded into the file";
+  }
+  const int transactions = SyncCounter::transactionsHere(), anywhere = SyncCounter::syncs();
+  prefs->SetInt("Coin", 11);  // the same value: nothing to write, nothing to sync
+  EXPECT_TRUE(prefs->Flush());
+  EXPECT_EQ(SyncCounter::transactionsHere(), transactions);
+  EXPECT_EQ(SyncCounter::syncs(), anywhere);
+}
+
+TEST_F(PreferencesTest, ABatchLandsAllItsWritesInOneTransaction) {
+  SyncCounter counter;
+  auto prefs = Preferences::Open(data_);
+  prefs->SetInt("Coin", 1);
   prefs->SetInt("Coin", 2);
-  const int syncsOfOneWrite = SyncCounter::syncs() - before;
-  before = SyncCounter::syncs();
+  const int before = SyncCounter::transactionsHere(), syncsBefore = SyncCounter::syncsHere();
   {
     Preferences::Batch together(*prefs);
     prefs->SetInt("Coin", 50);
@@ -770,8 +802,64 @@ TEST_F(PreferencesTest, ABatchLandsAllItsWritesInOneSyncedTransaction) {
   EXPECT_EQ(ValueInFile(File(), "Coin"), "50");
   EXPECT_EQ(ValueInFile(File(), "BestDistance"), "12.5");
   EXPECT_EQ(ValueInFile(File(), "MainName"), "ADA");
-  EXPECT_GT(SyncCounter::syncs(), before);
-  EXPECT_LE(SyncCounter::syncs() - before, syncsOfOneWrite) << "more than one transaction";
+  EXPECT_EQ(SyncCounter::transactionsHere() - before, 1) << "not one transaction";
+  EXPECT_EQ(SyncCounter::syncsHere(), syncsBefore) << "the batch waited for the disk";
+}
+
+// The syncs run behind the writes: whenever one is done, the file holds the newest value of every
+// key, never an older one, and reads never wait for it.
+TEST_F(PreferencesTest, TheFileFollowsTheWritesInTheirOrder) {
+  auto prefs = Preferences::Open(data_);
+  for (int i = 1; i <= 60; ++i) {
+    prefs->SetInt("Coin", i);
+    {
+      Preferences::Batch together(*prefs);
+      prefs->SetInt("Level", i * 2);
+      prefs->SetString("Name", "player " + std::to_string(i));
+    }
+    EXPECT_EQ(prefs->GetInt("Level"), i * 2);
+    if (i % 7 != 0) continue;
+    ASSERT_TRUE(prefs->Flush());
+    EXPECT_EQ(ValueInFileAlone(File(), "Coin"), std::to_string(i));
+    EXPECT_EQ(ValueInFileAlone(File(), "Level"), std::to_string(i * 2));
+    EXPECT_EQ(ValueInFileAlone(File(), "Name"), "player " + std::to_string(i));
+  }
+  // Without a flush the thread still catches up on its own, soon after the last write.
+  for (int waited = 0; waited < 500 && ValueInFileAlone(File(), "Name") != "player 60"; ++waited) usleep(10'000);
+  EXPECT_EQ(ValueInFileAlone(File(), "Name"), "player 60");  // the last write
+  EXPECT_EQ(ValueInFileAlone(File(), "Coin"), "60");
+}
+
+TEST_F(PreferencesTest, ClosingSyncsEveryWriteIntoTheFile) {
+  auto prefs = Preferences::Open(data_);
+  prefs->SetInt("Coin", 7);
+  {
+    Preferences::Batch together(*prefs);
+    prefs->SetInt("Coin", 8);
+    prefs->SetFloat("BestDistance", 3.5f);
+  }
+  prefs.reset();
+  EXPECT_FALSE(fs::exists(data_ / "prefs.sqlite3-wal")) << "the log was not folded into the file";
+  EXPECT_EQ(ValueInFileAlone(File(), "Coin"), "8");
+  EXPECT_EQ(ValueInFileAlone(File(), "BestDistance"), "3.5");
+}
+
+// A paused game may be killed or lose power without another word, and a quitting one is done.
+TEST_F(PreferencesTest, TheEngineSyncsTheStoreWhenTheGamePausesAndWhenItQuits) {
+  const fs::path content = root_ / "content";
+  fs::create_directories(content);
+  Engine engine(EngineConfig{content, Vec2(100, 100), Preferences::Open(data_)});
+  for (const bool quit : {false, true}) {
+    SyncCounter counter;
+    engine.prefs().SetInt("Coin", quit ? 2 : 1);
+    const int before = SyncCounter::syncs();
+    if (quit) engine.SendApplicationQuit();
+    else engine.SendApplicationPause(true);
+    // Whether the thread had already synced the write or the call did, it is in the file now.
+    EXPECT_EQ(ValueInFileAlone(File(), "Coin"), quit ? "2" : "1");
+    EXPECT_GE(SyncCounter::syncs(), before);
+    engine.SendApplicationPause(false);
+  }
 }
 
 TEST_F(PreferencesTest, ProfileFolderIsLockedForOneProcess) {
