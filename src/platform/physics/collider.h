@@ -32,6 +32,7 @@ class Collider : public Component {
   RigidBody* attachedRigidBody() const;
 
   void OnCreate() override;
+  void OnPrepare() override;
   void OnDestroy() override;
 
  protected:

@@ -91,6 +91,10 @@ void RigidBody::OnCreate() {
   if (physics_detail::World* world = WorldOf(engine())) world->Add(*this);
 }
 
+void RigidBody::OnPrepare() {
+  if (physics_detail::World* world = WorldOf(engine())) world->PrepareBody();
+}
+
 void RigidBody::OnDestroy() {
   if (world_) world_->Remove(*this);
 }
@@ -184,6 +188,10 @@ void RigidBody::WakeUp() {
 
 void Collider::OnCreate() {
   if (physics_detail::World* world = WorldOf(engine())) world->Add(*this);
+}
+
+void Collider::OnPrepare() {
+  if (physics_detail::World* world = WorldOf(engine())) world->PrepareCollider(*this);
 }
 
 void Collider::OnDestroy() {

@@ -20,6 +20,10 @@ PhysicsSystem::PhysicsSystem() : world_(std::make_unique<physics_detail::World>(
 
 PhysicsSystem::~PhysicsSystem() = default;
 
+PhysicsSystem::SpareRecords PhysicsSystem::spareRecords() const {
+  return {world_->spareBodies(), world_->spareColliders()};
+}
+
 Vec3 PhysicsSystem::gravity() const { return world_->gravity(); }
 
 void PhysicsSystem::set_gravity(const Vec3& gravity) { world_->set_gravity(gravity); }

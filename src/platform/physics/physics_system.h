@@ -51,6 +51,12 @@ class PhysicsSystem : public EngineSystem {
   // Bullet's memory requests so far, and how many of them the heap served (bullet_memory.h).
   static physics_detail::BulletMemoryCounts bulletMemory() { return physics_detail::BulletMemory(); }
 
+  // Records the world keeps ready for bodies and colliders to come (prepared instances').
+  struct SpareRecords {
+    size_t bodies = 0, colliders = 0;
+  };
+  SpareRecords spareRecords() const;
+
   // For the components.
   physics_detail::World& world() { return *world_; }
 

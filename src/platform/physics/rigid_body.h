@@ -102,6 +102,7 @@ class RigidBody : public Component {
   void WakeUp();
 
   void OnCreate() override;
+  void OnPrepare() override;
   void OnDestroy() override;
   static void Describe(TypeBuilder<RigidBody>& t);
 

@@ -136,6 +136,9 @@ World::World() {
   CreateBulletWorld();
   // The lists a step fills, sized for a busy scene once rather than grown in play.
   constexpr size_t kPairs = 256;
+  constexpr size_t kParts = 32;
+  partPoses_.reserve(kParts);
+  partMasses_.reserve(kParts);
   candidates_.reserve(kPairs);
   touching_.reserve(kPairs);
   next_.reserve(kPairs);
@@ -186,6 +189,10 @@ void World::DestroyBulletWorld() {
 }
 
 void World::Reset() {
+  if (spareBodies_.size() > peakBodies_) spareBodies_.resize(peakBodies_);
+  if (spareColliders_.size() > peakColliders_) spareColliders_.resize(peakColliders_);
+  peakBodies_ = bodies_.size();
+  peakColliders_ = colliders_.size();
   for (auto& b : bodies_) DestroyBody(*b);
   for (auto& c : colliders_) TakeOut(*c);
   DestroyBulletWorld();
@@ -227,11 +234,46 @@ void BodyRecord::Clear() {
 
 // Records of removed components are kept for the next ones (pieces of play come and go all
 // the time), emptied but with their lists' storage.
-template <class Record> std::unique_ptr<Record> World::Reuse(std::vector<std::unique_ptr<Record>>& spare) {
-  if (spare.empty()) return std::make_unique<Record>();
+template <class Record>
+std::unique_ptr<Record> World::Reuse(std::vector<std::unique_ptr<Record>>& live, std::vector<std::unique_ptr<Record>>& spare) {
+  if (spare.empty()) KeepReady(live, spare);
   std::unique_ptr<Record> record = std::move(spare.back());
   spare.pop_back();
   return record;
+}
+
+// What a fresh record's lists hold before they would grow: objects nest a few levels deep, a
+// body has a handful of parts.
+namespace {
+void MakeRoomIn(ColliderRecord& c) { c.chain.Reserve(4); }
+void MakeRoomIn(BodyRecord& b) {
+  b.chain.Reserve(4);
+  b.parts.reserve(8);
+  b.triggers.reserve(4);
+}
+}  // namespace
+
+// Room for one more: a spare record, and lists that hold every record without growing.
+template <class Record>
+void World::KeepReady(std::vector<std::unique_ptr<Record>>& live, std::vector<std::unique_ptr<Record>>& spare) {
+  spare.push_back(std::make_unique<Record>());
+  MakeRoomIn(*spare.back());
+  const size_t all = live.size() + spare.size();
+  live.reserve(all);
+  spare.reserve(all);
+}
+
+void World::PrepareBody() { KeepReady(bodies_, spareBodies_); }
+void World::PrepareCollider(const Collider& collider) {
+  KeepReady(colliders_, spareColliders_);
+  MakeGeometry(collider);
+}
+
+// A mesh's geometry is made as its collider is prepared or created (with the template that
+// holds it), not at the step that first builds its shape.
+void World::MakeGeometry(const Collider& collider) {
+  if (const auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
+    GeometryOf(mesh->mesh(), glm::abs(collider.transform().lossyScale()));
 }
 
 template <class Record>
@@ -245,12 +287,13 @@ void World::Recycle(std::vector<std::unique_ptr<Record>>& live, Record* record, 
 }
 
 void World::Add(RigidBody& body) {
-  auto record = Reuse(spareBodies_);
+  auto record = Reuse(bodies_, spareBodies_);
   record->component = &body;
   record->order = nextOrder_++;
   body.record_ = record.get();
   body.world_ = this;
   bodies_.push_back(std::move(record));
+  peakBodies_ = std::max(peakBodies_, bodies_.size());
   ownersDirty_ = true;
 }
 
@@ -267,11 +310,8 @@ void World::Remove(RigidBody& body) {
 }
 
 void World::Add(Collider& collider) {
-  // A mesh's geometry is made as its collider is created (with the template that holds it),
-  // not at the step that first builds its shape.
-  if (const auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
-    GeometryOf(mesh->mesh(), glm::abs(collider.transform().lossyScale()));
-  auto record = Reuse(spareColliders_);
+  MakeGeometry(collider);
+  auto record = Reuse(colliders_, spareColliders_);
   record->component = &collider;
   record->box = dynamic_cast<const BoxCollider*>(&collider);
   record->sceneObject = &collider.object();
@@ -279,6 +319,7 @@ void World::Add(Collider& collider) {
   collider.record_ = record.get();
   collider.world_ = this;
   colliders_.push_back(std::move(record));
+  peakColliders_ = std::max(peakColliders_, colliders_.size());
   newColliders_ = true;
 }
 

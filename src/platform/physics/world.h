@@ -50,6 +50,8 @@ class PoseChain {
  public:
   enum class Status { Same, Moved, Reparented };
   void Capture(const Transform& from, const Transform* stop);
+  // Room for `links` links past the first: objects nest a few levels deep at most.
+  void Reserve(size_t links) { rest_.reserve(links); }
   // As new, keeping the storage of its longer links.
   void Clear() {
     first_ = Link{};
@@ -168,6 +170,12 @@ class World {
   void Remove(RigidBody& body);
   void Add(Collider& collider);
   void Remove(Collider& collider);
+  // A record kept ready for a body or collider of an instance prepared ahead of play, so that
+  // its creation in play takes nothing from the heap.
+  void PrepareBody();
+  void PrepareCollider(const Collider& collider);
+  size_t spareBodies() const { return spareBodies_.size(); }
+  size_t spareColliders() const { return spareColliders_.size(); }
 
   // One step of `dt` seconds; afterwards TakeEvents gives the pairs that began touching.
   void Step(float dt);
@@ -201,7 +209,11 @@ class World {
   // switched between solid and trigger touches anew).
   using PairKey = std::tuple<uint64_t, uint64_t, bool>;
 
-  template <class Record> static std::unique_ptr<Record> Reuse(std::vector<std::unique_ptr<Record>>& spare);
+  template <class Record>
+  static std::unique_ptr<Record> Reuse(std::vector<std::unique_ptr<Record>>& live, std::vector<std::unique_ptr<Record>>& spare);
+  void MakeGeometry(const Collider& collider);
+  template <class Record>
+  static void KeepReady(std::vector<std::unique_ptr<Record>>& live, std::vector<std::unique_ptr<Record>>& spare);
   template <class Record>
   static void Recycle(std::vector<std::unique_ptr<Record>>& live, Record* record, std::vector<std::unique_ptr<Record>>& spare);
   void CreateBulletWorld();
@@ -247,6 +259,9 @@ class World {
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;  // creation order
   std::vector<std::unique_ptr<BodyRecord>> spareBodies_;
   std::vector<std::unique_ptr<ColliderRecord>> spareColliders_;
+  // The most records live at once since the last reset: spares beyond it go at a reset, so
+  // scene after scene of prepared instances does not pile them up.
+  size_t peakBodies_ = 0, peakColliders_ = 0;
   std::vector<btTransform> partPoses_;  // BuildBody's, kept for their storage
   std::vector<btScalar> partMasses_;
 

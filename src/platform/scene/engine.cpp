@@ -499,6 +499,7 @@ bool Engine::PrepareInstanceOf(const std::string& templateName) {
   MakeRoom(active_->roots_, active_->roots_.size() + idle.instances + 1);
   MakeRoom(startQueue_, startQueue_.size() + idle.components);
   MakeRoom(startScratch_, idle.components);
+  HandleRegistry::MakeRoom(idle.objects + idle.components);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/scene/handle.h"
 
+#include <algorithm>
+
 namespace flipstick {
 
 std::vector<HandleRegistry::Slot>& HandleRegistry::Slots() {
@@ -26,6 +28,14 @@ Handle HandleRegistry::Add(Tracked* target) {
   }
   slots[slot].target = target;
   return Handle{slot, slots[slot].generation};
+}
+
+void HandleRegistry::MakeRoom(size_t more) {
+  auto& slots = Slots();
+  auto& free = FreeSlots();
+  const size_t want = slots.size() - free.size() + more;
+  if (slots.capacity() < want) slots.reserve(std::max(want, 2 * slots.capacity()));
+  if (free.capacity() < slots.capacity()) free.reserve(slots.capacity());
 }
 
 void HandleRegistry::Remove(Handle handle) {

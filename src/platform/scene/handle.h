@@ -2,6 +2,7 @@
 // Weak references. Every object and component holds a slot in one registry; a Ref<T> keeps
 // the slot number and its generation, and reads as absent once the holder is destroyed, even
 // while its memory still waits for the end of the frame. No raw pointer outlives a frame.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -21,6 +22,8 @@ class HandleRegistry {
  public:
   static Handle Add(Tracked* target);
   static void Remove(Handle handle);
+  // Room for `more` handles beyond those live, so that adding them moves no storage.
+  static void MakeRoom(size_t more);
   static Tracked* Get(Handle handle) {
     auto& slots = Slots();
     if (handle.slot == 0 || handle.slot >= slots.size()) return nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mesh/mesh_shape.h"
+#include "platform/physics/physics_system.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/probe.h"
 #include "support/engine_fixture.h"
@@ -296,6 +297,34 @@ TEST_F(TemplatePoolTest, PoolsLastWhileTheSameSceneReloads) {
   EXPECT_EQ(Kept(), 0u);
   Frames(2);
   EXPECT_EQ(Kept(), 0u);  // what the last scene asked for goes with it
+}
+
+// A prepared piece brings a physics record for its body and its collider, so taking it in play
+// makes none; records beyond what a scene held go at the next load, however many scenes prepare.
+TEST_F(TemplatePoolTest, PreparedPiecesKeepPhysicsRecordsReadyWithoutPilingThemUp) {
+  const PhysicsSystem& physics = *engine_->system<PhysicsSystem>();
+  const auto [bodies, colliders] = physics.spareRecords();
+  engine_->PrepareInstances("Piece", 3);
+  Frames(4);
+  ASSERT_EQ(Idle(), 3u);
+  EXPECT_EQ(physics.spareRecords().bodies, bodies + 3);
+  EXPECT_EQ(physics.spareRecords().colliders, colliders + 3);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(Piece(), nullptr);
+  Steps(1);  // the pool, run dry, gets a spare piece: one record of each for it
+  EXPECT_EQ(physics.spareRecords().bodies, bodies + 1);
+  EXPECT_EQ(physics.spareRecords().colliders, colliders + 1);
+
+  std::vector<size_t> spare;
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_TRUE(engine_->LoadSceneNow(round % 2 ? "Field" : "Other"));
+    engine_->PrepareInstances("Piece", 3);
+    Frames(4);
+    for (int i = 0; i < 2; ++i) ASSERT_NE(Piece(), nullptr);
+    Steps(1);
+    spare.push_back(physics.spareRecords().bodies);
+    EXPECT_EQ(physics.spareRecords().colliders, spare.back());
+  }
+  for (size_t round = 2; round < spare.size(); ++round) EXPECT_LE(spare[round], spare[1]) << "round " << round;
 }
 
 }  // namespace
