@@ -126,6 +126,8 @@ TEST(AdsE2E, AWatchedVideoStartsASkinTrialAndClosingCleansUp) {
 TEST(AdsE2E, AVideoOverAMatchTakesItsSwipesAndBackKeyUntilClosed) {
   TempDir data;
   AutomationClient game({"--headless", "--data-dir", data.path().string(), "--seed", "2"});
+  // At noon: in the ten minutes after midnight a locked skin reads as on trial already.
+  ASSERT_EQ(game.Send({{"op", "clock"}, {"local", "12:00:00"}})["ok"], true);
   for (const auto& [key, type, value] : {std::tuple<const char*, const char*, Json>{"FirstPlayername", "string", "OK"},
                                          {"OfflineMode", "string", "EndlessMode"}, {"MainIDSkin", "int", 1}})
     ASSERT_EQ(game.Send({{"op", "set_pref"}, {"key", key}, {"type", type}, {"value", value}})["ok"], true);

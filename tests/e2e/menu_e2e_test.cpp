@@ -17,6 +17,9 @@ class MenuE2E : public ::testing::Test {
   void Launch() {
     game_ = std::make_unique<AutomationClient>(std::vector<std::string>{
         "--headless", "--data-dir", data_.path().string(), "--seed", "3", "--server", "127.0.0.1:9"});
+    // At noon: in the ten minutes after midnight a family never tried reads as on trial, which
+    // would hide the buy button whenever the tests ran then.
+    ASSERT_EQ(Send({{"op", "clock"}, {"local", "12:00:00"}})["ok"], true);
   }
   // A returning player with a name and the tutorial seen, straight in the menu.
   void LaunchInMenu() {

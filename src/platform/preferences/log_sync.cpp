@@ -2,12 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
 #include "platform/log/log.h"
 
 namespace flipstick {
+
+namespace {
+// How long a checkpoint held back by a reader is tried again: a second in all.
+constexpr auto kRetryAfter = std::chrono::milliseconds(2);
+constexpr int kRetries = 500;
+}  // namespace
 
 LogSync::LogSync() : thread_([this] { Run(); }) {}
 
@@ -48,6 +55,7 @@ bool LogSync::Flush() {
 
 void LogSync::Run() {
   bool failing = false;
+  int retries = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || synced_ < requested_; });
@@ -57,14 +65,29 @@ void LogSync::Run() {
       checkpointing_ = true;
       lock.unlock();
       // PASSIVE never waits on the game's connection: it copies what no reader still needs
-      // (here, all of it) after syncing the log, then syncs the store.
-      const int rc = db ? sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) : SQLITE_OK;
-      if (rc != SQLITE_OK && !failing) {
-        log::Warning("prefs: cannot sync the store's log (", sqlite3_errmsg(db), "); the writes stay in it and are synced at the next one");
-      } else if (rc == SQLITE_OK && failing) {
+      // after syncing the log, then syncs the store. A reader in the middle of a read (another
+      // connection to the file) can hold back the newest frames, unsynced: try again shortly.
+      int inLog = 0, copied = 0;
+      const int rc = db ? sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &inLog, &copied) : SQLITE_OK;
+      if (rc == SQLITE_OK && copied < inLog && retries < kRetries) {
+        ++retries;
+        lock.lock();
+        checkpointing_ = false;
+        done_.notify_all();
+        wake_.wait_for(lock, kRetryAfter, [&] { return stopping_; });
+        if (stopping_) break;
+        continue;
+      }
+      retries = 0;
+      const bool heldBack = rc == SQLITE_OK && copied < inLog;
+      const bool failed = rc != SQLITE_OK || heldBack;
+      if (failed && !failing) {
+        log::Warning("prefs: cannot sync the store's log (", heldBack ? "a reader held it for a second" : sqlite3_errmsg(db),
+                     "); the writes stay in it and are synced at the next one");
+      } else if (!failed && failing) {
         log::Warning("prefs: the store's log is synced again");
       }
-      failing = rc != SQLITE_OK;
+      failing = failed;
       lock.lock();
       checkpointing_ = false;
       synced_ = covered;
