@@ -1,5 +1,6 @@
 #include "platform/physics/world.h"
 
+#include "core/make_room.h"
 #include "platform/log/log.h"
 
 #include <algorithm>
@@ -259,8 +260,8 @@ void World::KeepReady(std::vector<std::unique_ptr<Record>>& live, std::vector<st
   spare.push_back(std::make_unique<Record>());
   MakeRoomIn(*spare.back());
   const size_t all = live.size() + spare.size();
-  live.reserve(all);
-  spare.reserve(all);
+  MakeRoom(live, all);
+  MakeRoom(spare, all);
 }
 
 void World::PrepareBody() { KeepReady(bodies_, spareBodies_); }

@@ -196,10 +196,7 @@ void Renderer::Impl::Batch(FramePacket& frame, bool shadows) {
       ++runs.back().count;
     } else {
       runs.push_back({item.meshKey, item.picture, item.flat, static_cast<int>(instances.size()), 1});
-      if (!meshesSent.count(item.meshKey)) {
-        meshesSent.insert(item.meshKey);
-        frame.newMeshes.push_back({item.meshKey, *item.mesh});
-      }
+      if (meshesSent.insert(item.meshKey).second) frame.newMeshes.push_back({item.meshKey, *item.mesh});
     }
     instances.push_back(item.instance);
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/make_room.h"
 #include "platform/content/content_library.h"
 #include "platform/content/component_types.h"
 #include "platform/log/log.h"
@@ -24,11 +25,6 @@ class RunningScope {
   Engine* previous_;
 };
 
-// Grows a list's storage to hold `count`, at least doubling it, so that growing by a piece at a
-// time moves it only now and then.
-template <class V> void MakeRoom(V& list, size_t count) {
-  if (list.capacity() < count) list.reserve(std::max(count, 2 * list.capacity()));
-}
 }  // namespace
 
 Engine* Engine::Running() { return running; }

@@ -1,6 +1,6 @@
 #include "platform/scene/handle.h"
 
-#include <algorithm>
+#include "core/make_room.h"
 
 namespace flipstick {
 
@@ -33,9 +33,8 @@ Handle HandleRegistry::Add(Tracked* target) {
 void HandleRegistry::MakeRoom(size_t more) {
   auto& slots = Slots();
   auto& free = FreeSlots();
-  const size_t want = slots.size() - free.size() + more;
-  if (slots.capacity() < want) slots.reserve(std::max(want, 2 * slots.capacity()));
-  if (free.capacity() < slots.capacity()) free.reserve(slots.capacity());
+  flipstick::MakeRoom(slots, slots.size() - free.size() + more);
+  flipstick::MakeRoom(free, slots.capacity());
 }
 
 void HandleRegistry::Remove(Handle handle) {
