@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/save_notice.h"
 #include "core/random.h"
+#include "platform/app/allocator_settings.h"
 #include "platform/app/android_storage.h"
 #include "platform/app/application.h"
 #include "platform/app/bundled_content.h"
@@ -41,6 +42,7 @@ int CheckContent(const Options& options) {
 }
 
 int RunGame(int argc, char** argv) {
+  ConfigureAllocator();
   Options options;
   if (auto exit = ParseOptions(argc, argv, options)) return *exit;
   if (const auto android = AndroidStorageDir(); !android.empty()) {

@@ -93,6 +93,26 @@ TEST_F(RenderThreadTest, TheFrameReadAfterAStreamIsTheLastSubmittedDrawnAsALoneF
   EXPECT_TRUE(Read() == alone);
 }
 
+TEST_F(RenderThreadTest, AWorldAfterInterfaceOnlyFramesDrawsAsIfItWereTheFirstFrame) {
+  // Interface-only scenes draw into one screen-sized target; the first world frame after them
+  // builds the 3D targets, keeps that one as its frame (the scene is drawn smaller at Medium) and
+  // builds the effects' programs.
+  Start(kScene);
+  ASSERT_TRUE(engine_->LoadSceneNow("T"));
+  Frames(3);
+  ASSERT_TRUE(engine_->LoadSceneNow("S"));
+  AddBox("Ground", Vec3(0, -0.5f, 0), Vec3(30, 1, 30), "grey");
+  Frames(1);
+  const std::vector<unsigned char> afterInterface = Read();
+
+  Start(kScene);
+  AddBox("Ground", Vec3(0, -0.5f, 0), Vec3(30, 1, 30), "grey");
+  Frames(1);
+  const std::vector<unsigned char> alone = Read();
+  ASSERT_FALSE(alone.empty());
+  EXPECT_TRUE(afterInterface == alone);
+}
+
 TEST_F(RenderThreadTest, MeshesDestroyedTheFrameAfterTheyWereDrawnAndScenesUnloadedMidStreamDrawSafely) {
   Start(kScene);
   AddBox("Ground", Vec3(0, -0.5f, 0), Vec3(30, 1, 30), "grey");

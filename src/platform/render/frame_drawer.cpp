@@ -31,26 +31,24 @@ void PointInstanceAttributes(size_t first) {
 FrameDrawer::FrameDrawer() = default;
 FrameDrawer::~FrameDrawer() = default;
 
+FrameDrawer::Pass FrameDrawer::MakePass(const char* name, const char* fragment, std::initializer_list<const char*> uniforms) {
+  Pass p;
+  p.program = gl::Program(name, shaders::kScreenVertex, fragment);
+  int i = 0;
+  for (const char* u : uniforms) p.u[i++] = p.program ? gl::Uniform(p.program, u) : -1;
+  return p;
+}
+
 bool FrameDrawer::Init() {
   meshProgram_ = gl::Program("mesh", shaders::kMeshVertex, shaders::kMeshFragment);
   depthProgram_ = gl::Program("shadow", shaders::kDepthVertex, shaders::kDepthFragment);
-  auto pass = [](const char* name, const char* fragment, std::initializer_list<const char*> uniforms) {
-    Pass p;
-    p.program = gl::Program(name, shaders::kScreenVertex, fragment);
-    int i = 0;
-    for (const char* u : uniforms) p.u[i++] = p.program ? gl::Uniform(p.program, u) : -1;
-    return p;
-  };
-  sky_ = pass("sky", shaders::kSkyFragment, {"u_inverseViewProjection", "u_top", "u_horizon", "u_ground"});
-  copy_ = pass("copy", shaders::kCopyFragment, {"u_source"});
-  blur_ = pass("blur", shaders::kBlurFragment, {"u_source", "u_direction"});
-  bright_ = pass("bright", shaders::kBrightFragment, {"u_source", "u_threshold"});
-  bloom_ = pass("bloom", shaders::kBloomFragment, {"u_source", "u_bloom", "u_intensity"});
-  dof_ = pass("depth of field", shaders::kDepthOfFieldFragment, {"u_source", "u_blurred", "u_depth", "u_clip", "u_focus"});
-  grade_ = pass("colour grading", shaders::kGradeFragment, {"u_source", "u_exposure", "u_contrast", "u_saturation", "u_tint"});
-  vignette_ = pass("vignette", shaders::kVignetteFragment, {"u_source", "u_intensity", "u_smoothness", "u_color", "u_aspect"});
+  sky_ = MakePass("sky", shaders::kSkyFragment, {"u_inverseViewProjection", "u_top", "u_horizon", "u_ground"});
+  copy_ = MakePass("copy", shaders::kCopyFragment, {"u_source"});
   widgets_ = std::make_unique<WidgetDrawer>();
   particles_ = std::make_unique<ParticlePass>();
+  // The compiler's built-in function library (megabytes) is not needed again until the
+  // post-processing programs are built, if ever.
+  glReleaseShaderCompiler();
   if (!meshProgram_ || !depthProgram_ || !sky_.program || !copy_.program || !widgets_->ok() || !particles_->ok()) return false;
   const char* names[] = {"u_viewProjection", "u_light", "u_sunDirection", "u_sunColor", "u_skyAmbient",
                          "u_groundAmbient", "u_cameraPosition", "u_fogColor", "u_fog", "u_shadowMap",
@@ -85,6 +83,7 @@ void FrameDrawer::Release() {
     if (p) glDeleteProgram(p);
   meshProgram_ = depthProgram_ = 0;
   sky_ = copy_ = blur_ = bright_ = bloom_ = dof_ = grade_ = vignette_ = Pass{};
+  postProgramsBuilt_ = false;
   if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
   if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
   emptyVao_ = instanceVbo_ = 0;
@@ -186,21 +185,39 @@ void FrameDrawer::ReleaseTargets() {
 
 void FrameDrawer::EnsureTargets(const FramePacket& f) {
   const Vec2 screen = f.screen;
-  if (screen == builtFor_ && builtGeneration_ == f.qualityGeneration && scene_.ok()) return;
+  const bool current = screen == builtFor_ && builtGeneration_ == f.qualityGeneration;
+  // Interface-only scenes (splash, menus) draw into one target at the screen's size. The 3D
+  // targets (scene colour and depth, shadow map: 16 MB at 1080x2340 and medium quality, which
+  // the driver clears and so holds from the start) come with the first frame of a world, and stay.
+  if (current && (scene_.ok() || (!f.world && frame_.ok()))) return;
+  if (!f.world) {
+    ReleaseTargets();
+    frame_ = gl::MakeTarget(std::max(1, static_cast<int>(screen.x)), std::max(1, static_cast<int>(screen.y)), false);
+    if (!frame_.ok()) log::Error("a render target of ", screen.x, "x", screen.y, " could not be made");
+    builtFor_ = screen;
+    builtGeneration_ = f.qualityGeneration;
+    return;
+  }
   int level = f.qualityLevel;
   for (;;) {
-    ReleaseTargets();
     const QualityLevel& q = level == f.qualityLevel ? f.quality : Quality::levels()[static_cast<size_t>(level)];
     const int sw = std::max(1, static_cast<int>(screen.x)), sh = std::max(1, static_cast<int>(screen.y));
     const Vec2 size = SceneSize(screen, q);
     const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+    // The interface's target stays as the world's frame when the scene is drawn smaller: the
+    // driver frees a target only once its last frame is drawn, so a new one would be held
+    // beside it.
+    gl::Target kept;
+    if (frame_.width == sw && frame_.height == sh && (w != sw || h != sh)) std::swap(kept, frame_);
+    ReleaseTargets();
+    frame_ = kept;
     samples_ = q.msaaSamples > 1 ? std::min(q.msaaSamples, maxSamples_) : 0;
     if (q.msaaSamples > 1 && samples_ < q.msaaSamples && !warnedSamples_) {
       warnedSamples_ = true;
       log::Info("multisampling limited to ", samples_, "x by this GPU");
     }
     scene_ = gl::MakeTarget(w, h, true, samples_);
-    if (w != sw || h != sh) frame_ = gl::MakeTarget(sw, sh, false);
+    if ((w != sw || h != sh) && !frame_.ok()) frame_ = gl::MakeTarget(sw, sh, false);
     bool ok = scene_.ok() && (frame_.ok() || (w == sw && h == sh));
     if (ok && q.shadows) {
       shadowSize_ = q.shadowMapSize;
@@ -227,6 +244,20 @@ void FrameDrawer::EnsureTargets(const FramePacket& f) {
               "\"");
     --level;
   }
+}
+
+// Built the first time a frame runs an effect: most scenes never do, and every linked program
+// holds about a megabyte of the driver's memory. An effect whose shader fails is left out.
+void FrameDrawer::EnsurePostPrograms() {
+  if (postProgramsBuilt_) return;
+  postProgramsBuilt_ = true;
+  blur_ = MakePass("blur", shaders::kBlurFragment, {"u_source", "u_direction"});
+  bright_ = MakePass("bright", shaders::kBrightFragment, {"u_source", "u_threshold"});
+  bloom_ = MakePass("bloom", shaders::kBloomFragment, {"u_source", "u_bloom", "u_intensity"});
+  dof_ = MakePass("depth of field", shaders::kDepthOfFieldFragment, {"u_source", "u_blurred", "u_depth", "u_clip", "u_focus"});
+  grade_ = MakePass("colour grading", shaders::kGradeFragment, {"u_source", "u_exposure", "u_contrast", "u_saturation", "u_tint"});
+  vignette_ = MakePass("vignette", shaders::kVignetteFragment, {"u_source", "u_intensity", "u_smoothness", "u_color", "u_aspect"});
+  glReleaseShaderCompiler();
 }
 
 bool FrameDrawer::EnsurePostTargets() {
@@ -488,7 +519,7 @@ const gl::Target& FrameDrawer::PostPasses(const FramePacket& p, int& calls) {
 void FrameDrawer::Draw(FramePacket& f) {
   TakeUploads(f);
   EnsureTargets(f);
-  if (!scene_.ok()) return;
+  if (!scene_.ok() && !(frame_.ok() && !f.world)) return;
   int calls = 0;
   counts_.triangles = 0;
   if (f.world) {
@@ -498,6 +529,7 @@ void FrameDrawer::Draw(FramePacket& f) {
     if (!f.shadowRuns.empty() && !ShadowMapIsCurrent(f)) ShadowPass(f, calls);
     ScenePass(f, calls);
     calls += particles_->Draw(f);
+    if (f.post) EnsurePostPrograms();
     const bool post = f.post && EnsurePostTargets();
     // Depth is read back only by depth of field.
     gl::Resolve(scene_, post && f.depthOfField.active);

@@ -4,6 +4,7 @@
 // to Release(); the game thread reaches it only through RenderThread::Run.
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -58,6 +59,8 @@ class FrameDrawer {
     GLint u[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   };
 
+  static Pass MakePass(const char* name, const char* fragment, std::initializer_list<const char*> uniforms);
+  void EnsurePostPrograms();
   void TakeUploads(FramePacket& frame);
   void UploadMesh(uint64_t key, const RenderMesh& mesh);
   void UpdateAtlas(AtlasUpdate& update);
@@ -81,6 +84,7 @@ class FrameDrawer {
   GLint mu_[15];
   GLint du_ = -1;
   Pass sky_, copy_, blur_, bright_, bloom_, dof_, grade_, vignette_;
+  bool postProgramsBuilt_ = false;
   GLuint emptyVao_ = 0, instanceVbo_ = 0;
   size_t instanceCapacity_ = 0;
   GLuint atlas_ = 0;

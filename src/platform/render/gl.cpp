@@ -41,6 +41,10 @@ GLuint Program(const char* name, const char* vertex, const char* fragment) {
   glAttachShader(p, vs);
   glAttachShader(p, fs);
   glLinkProgram(p);
+  // Detached, the shaders go now rather than with the program: the driver keeps each one's
+  // compiled form, which the linked program no longer needs.
+  glDetachShader(p, vs);
+  glDetachShader(p, fs);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = 0;
