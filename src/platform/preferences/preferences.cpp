@@ -372,7 +372,11 @@ const std::string kEmpty;
 
 }  // namespace
 
-std::unique_ptr<Preferences> Preferences::InMemory() { return std::unique_ptr<Preferences>(new Preferences()); }
+std::unique_ptr<Preferences> Preferences::InMemory() {
+  std::unique_ptr<Preferences> prefs(new Preferences());
+  prefs->KeepRoomForNewKeys();
+  return prefs;
+}
 
 std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
   std::unique_ptr<Preferences> prefs(new Preferences());
@@ -387,7 +391,23 @@ std::unique_ptr<Preferences> Preferences::Open(const fs::path& dataDir) {
     prefs->saveError_ = error;
     Log(error + "; changes stay in memory and are saved once the file can be written");
   }
+  prefs->KeepRoomForNewKeys();
   return prefs;
+}
+
+void Preferences::KeepRoomForNewKeys() {
+  if (spareEntries_.size() < kSpareEntries) {
+    PrefMap made;
+    for (size_t i = spareEntries_.size(); i < kSpareEntries; ++i) {
+      std::string key;
+      key.reserve(kSpareKeyLength);
+      key = std::to_string(i);
+      made.emplace(std::move(key), PrefValue{});
+    }
+    while (!made.empty()) spareEntries_.push_back(made.extract(made.begin()));
+  }
+  // Every pending key is one of values_'s, so this much room is never outgrown by the spares.
+  pending_.reserve(values_.size() + kSpareEntries);
 }
 
 bool Preferences::ConnectFile(std::string& error) {
@@ -549,7 +569,13 @@ void Preferences::SetString(std::string_view key, std::string_view value) {
 
 void Preferences::Put(std::string_view key, PrefValue value) {
   auto it = values_.find(key);
-  if (it == values_.end()) {
+  if (it == values_.end() && !spareEntries_.empty()) {
+    PrefMap::node_type entry = std::move(spareEntries_.back());
+    spareEntries_.pop_back();
+    entry.key().assign(key);
+    entry.mapped() = std::move(value);
+    it = values_.insert(std::move(entry)).position;
+  } else if (it == values_.end()) {
     it = values_.emplace(std::string(key), std::move(value)).first;
   } else if (SameBits(it->second, value)) {
     return;

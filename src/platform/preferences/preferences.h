@@ -100,6 +100,12 @@ class Preferences {
   };
   // Once a frame: tries the pending writes again when the last attempt is a few seconds old.
   void Poll();
+  // Makes room ahead for keys written for the first time (a mode's first record, an unlock), so
+  // that writing one in play allocates nothing: a few spare entries and room in the pending
+  // list. Done at open and at each scene load; only what was used since is made again.
+  void KeepRoomForNewKeys();
+  static constexpr size_t kSpareEntries = 8;
+  static constexpr size_t kSpareKeyLength = 47;  // longer keys allocate their text when first written
   static constexpr std::chrono::seconds kRetryInterval{3};
 
  private:
@@ -114,6 +120,7 @@ class Preferences {
   void CloseFile();
 
   PrefMap values_;
+  std::vector<PrefMap::node_type> spareEntries_;  // each with room for a key of kSpareKeyLength
   // Keys whose value in memory is not on disk, each once: values_'s own keys (a map never moves
   // them, and no key leaves it), so that marking one in play allocates nothing.
   std::vector<const std::string*> pending_;

@@ -396,6 +396,7 @@ bool Engine::SwitchScene(const std::string& name) {
   // The first frame starts the scene's components from one list while the pieces they lay
   // queue on the other.
   MakeRoom(startScratch_, startQueue_.size());
+  prefs_->KeepRoomForNewKeys();
   log::Info("scene \"", name, "\" loaded");
   return true;
 }

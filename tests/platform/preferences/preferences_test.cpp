@@ -212,13 +212,18 @@ TEST_F(PreferencesTest, ValuesSurviveReopenExactly) {
       {"string.sql", {.type = PrefType::String, .s = "it's \"quoted\"; DROP TABLE prefs; --"}},
       {"string.long", {.type = PrefType::String, .s = std::string(100000, 'x')}},
       {"ключ 🔑", {.type = PrefType::String, .s = "UTF-8 key"}},
+      {std::string(80, 'k'), {.type = PrefType::Int, .i = 80}},  // longer than a spare entry's room
       {"retyped", {.type = PrefType::Int, .i = 1}},
   };
   {
     auto prefs = Preferences::Open(data_ / "nested");  // missing folders are created
     ASSERT_TRUE(prefs->persistent());
     prefs->SetFloat("float.negative_zero", 0.0f);  // equal to -0.0f, yet the sign must be kept
-    for (const auto& [key, value] : cases) Write(*prefs, key, value);
+    // New keys take the spare entries, then allocate, then take the spares made again.
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (i == cases.size() - Preferences::kSpareEntries / 2) prefs->KeepRoomForNewKeys();
+      Write(*prefs, cases[i].first, cases[i].second);
+    }
     prefs->SetString("retyped", "was an int");
   }
   auto reopened = Preferences::Open(data_ / "nested");
