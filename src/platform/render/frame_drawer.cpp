@@ -95,9 +95,7 @@ void FrameDrawer::Release() {
 
 void FrameDrawer::TakeUploads(FramePacket& f) {
   for (PictureUpload& p : f.newPictures) {
-    const GLuint t = gl::Texture(p.width, p.height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    const GLuint t = gl::MipmappedTexture(p.width, p.height, p.pixels.data());
     if (pictures_.size() <= p.key) pictures_.resize(p.key + 1, 0);
     pictures_[p.key] = t;
   }

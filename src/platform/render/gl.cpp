@@ -61,6 +61,22 @@ GLuint Program(const char* name, const char* vertex, const char* fragment) {
 
 GLint Uniform(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
 
+GLuint MipmappedTexture(int width, int height, const void* pixels) {
+  int levels = 1;
+  while ((std::max(width, height) >> levels) > 0) ++levels;
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
 GLuint Texture(int width, int height, GLenum internalFormat, GLenum format, GLenum type, const void* pixels) {
   GLuint t = 0;
   glGenTextures(1, &t);

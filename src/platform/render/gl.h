@@ -13,6 +13,10 @@ GLint Uniform(GLuint program, const char* name);
 
 // A colour texture of the given size and format, linear filtered and clamped.
 GLuint Texture(int width, int height, GLenum internalFormat, GLenum format, GLenum type, const void* pixels = nullptr);
+// RGBA pixels, rows from the top, with the whole mipmap chain made from them and sampled
+// trilinearly. Its storage is made once at its full size: filling in a chain afterwards would
+// have the driver make the texture again beside the first.
+GLuint MipmappedTexture(int width, int height, const void* pixels);
 
 // A vertex array over `buffer` whose records are `attributes` vec4s, `stride` bytes apart, fed
 // per vertex or per instance. Leaves the array unbound.
