@@ -188,18 +188,18 @@ void FrameDrawer::EnsureTargets(const FramePacket& f) {
   // targets (scene colour and depth, shadow map: 16 MB at 1080x2340 and medium quality, which
   // the driver clears and so holds from the start) come with the first frame of a world, and stay.
   if (current && (scene_.ok() || (!f.world && frame_.ok()))) return;
+  const int sw = std::max(1, static_cast<int>(screen.x)), sh = std::max(1, static_cast<int>(screen.y));
+  builtFor_ = screen;
   if (!f.world) {
     ReleaseTargets();
-    frame_ = gl::MakeTarget(std::max(1, static_cast<int>(screen.x)), std::max(1, static_cast<int>(screen.y)), false);
-    if (!frame_.ok()) log::Error("a render target of ", screen.x, "x", screen.y, " could not be made");
-    builtFor_ = screen;
+    frame_ = gl::MakeTarget(sw, sh, false);
+    if (!frame_.ok()) log::Error("a render target of ", sw, "x", sh, " could not be made");
     builtGeneration_ = f.qualityGeneration;
     return;
   }
   int level = f.qualityLevel;
   for (;;) {
     const QualityLevel& q = level == f.qualityLevel ? f.quality : Quality::levels()[static_cast<size_t>(level)];
-    const int sw = std::max(1, static_cast<int>(screen.x)), sh = std::max(1, static_cast<int>(screen.y));
     const Vec2 size = SceneSize(screen, q);
     const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
     // The interface's target stays as the world's frame when the scene is drawn smaller: the
@@ -230,7 +230,6 @@ void FrameDrawer::EnsureTargets(const FramePacket& f) {
       ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    builtFor_ = screen;
     if (ok || level == 0) {
       builtGeneration_ = f.qualityGeneration;
       if (!ok) log::Error("render targets of ", sw, "x", sh, " could not be made");
@@ -517,7 +516,9 @@ const gl::Target& FrameDrawer::PostPasses(const FramePacket& p, int& calls) {
 void FrameDrawer::Draw(FramePacket& f) {
   TakeUploads(f);
   EnsureTargets(f);
-  if (!scene_.ok() && !(frame_.ok() && !f.world)) return;
+  // A world draws into the scene target; an interface alone into the frame (or the scene target
+  // when that is the frame).
+  if (f.world ? !scene_.ok() : !(frame_.ok() || scene_.ok())) return;
   int calls = 0;
   counts_.triangles = 0;
   if (f.world) {
